@@ -81,8 +81,10 @@ class Node {
   Node()
       : converter_(io_, kVersionModelA),
         events_([](const std::string&) {}),
+        // Every Set goes on record as in the node, its entries made and then let go.
+        changes_([](const node::events::ChangeEntry&) {}, node::events::ChangeLog::timerOn(io_.get_executor())),
         budget_(io_.get_executor(), node::control::kDefaultQueueBudgetMiB * node::control::kBytesPerMiB),
-        endpoint_(converter_, {}, kept_, budget_, events_),
+        endpoint_(converter_, {}, kept_, budget_, events_, changes_),
         controlAcceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
         echoAcceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
     acceptControl();
@@ -150,6 +152,7 @@ class Node {
   node::testing::VirtualConverter converter_;
   node::testing::MemoryKeeper kept_;
   node::events::NodeEvents events_;
+  node::events::ChangeLog changes_;
   node::control::QueueBudget budget_;
   node::control::ControlEndpoint endpoint_;
   tcp::acceptor controlAcceptor_;
