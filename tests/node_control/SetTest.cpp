@@ -167,6 +167,7 @@ TEST(Set, EveryAcceptedChangeIsToldOnceAndNothingElse) {
   const struct {
     const char* what;
     std::function<json()> command;
+    int status;
     std::optional<Told> told;
   } cases[] = {
       {"a Set the converter took",
@@ -174,33 +175,34 @@ TEST(Set, EveryAcceptedChangeIsToldOnceAndNothingElse) {
          f.converter.expectSetting(wire::kCmdOutputFormatA, offsetof(StatusBlockA, outputFormat), 3);
          return f.set(kOutputOid, kOutputFormat, 3);
        },
-       Told{"root.output", "Set", "outputFormat", 3}},
+       200, Told{"root.output", "Set", "outputFormat", 3}},
       {"a Set the converter refused",
        [&] {
          f.converter.expectSetting(wire::kCmdOutputFormatA, offsetof(StatusBlockA, outputFormat), 2,
                                    ExchangeResult::Refused);
          return f.set(kOutputOid, kOutputFormat, 2);
        },
-       std::nullopt},
-      {"a label the node keeps", [&] { return f.set(kOutputOid, kUserLabel, "Stage left"); },
+       409, std::nullopt},
+      {"a label the node keeps", [&] { return f.set(kOutputOid, kUserLabel, "Stage left"); }, 200,
        Told{"root.output", "Set", "userLabel", "Stage left"}},
-      {"a value that does not fit", [&] { return f.set(kOverlayOid, kVerticalMargin, 101); }, std::nullopt},
-      {"a read-only property", [&] { return f.set(kOutputOid, kOid, 9); }, std::nullopt},
-      {"a Get", [&] { return f.get(kOutputOid, kOutputFormat); }, std::nullopt},
+      {"a value that does not fit", [&] { return f.set(kOverlayOid, kVerticalMargin, 101); }, 417, std::nullopt},
+      {"a read-only property", [&] { return f.set(kOutputOid, kOid, 9); }, 405, std::nullopt},
+      {"a Get", [&] { return f.get(kOutputOid, kOutputFormat); }, 200, std::nullopt},
       {"a sequence method on no sequence",
-       [&] { return f.call(kOutputOid, {1, 5}, {{"id", kUserLabel.toJson()}, {"value", "x"}}); }, std::nullopt},
+       [&] { return f.call(kOutputOid, {1, 5}, {{"id", kUserLabel.toJson()}, {"value", "x"}}); }, 417,
+       std::nullopt},
       {"a custom slot stored",
        [&] {
          f.converter.expectStoreCustom(2);
          return f.call(slots, control::kStoreCustomMethod, {{"slot", 2}});
        },
-       Told{"root.customSlots", "StoreCustom", "", {{"slot", 2}}}},
+       200, Told{"root.customSlots", "StoreCustom", "", {{"slot", 2}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     f.changes.clear();
     const json result = c.command();
-    EXPECT_EQ(result["status"] == 200, c.told.has_value()) << result;
+    EXPECT_EQ(result["status"], c.status) << result;
     ASSERT_EQ(f.changes.size(), c.told ? 1u : 0u);
     if (!c.told) continue;
     EXPECT_EQ(f.changes[0].rolePath, c.told->rolePath);
