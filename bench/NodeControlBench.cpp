@@ -234,6 +234,28 @@ void SetWithoutNode(benchmark::State& state) {
 }
 BENCHMARK(SetWithoutNode)->UseRealTime();
 
+// What the change log costs the network thread for each Set of a flood: folded into the
+// entry waiting for its window's end (0), or written as an entry of its own, line and
+// fields, as when every Set is the first of its window (1).
+void ChangeLogRecord(benchmark::State& state) {
+  const bool everyOneWritten = state.range(0) != 0;
+  std::function<void()> windowEnd;
+  std::size_t entries = 0;
+  node::events::ChangeLog log([&](const node::events::ChangeEntry& entry) { entries += !entry.message.empty(); },
+                              [&](std::chrono::milliseconds, std::function<void()> then) { windowEnd = std::move(then); });
+  const node::events::Change change{"TQ4410",      "Studio A", "0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a",
+                                    "root.output", "outputFormat", "Set", "3",
+                                    {"192.0.2.7", "operator@example.com", "controller-1"}};
+  for (auto _ : state) {
+    log.record(change);
+    // The window ends with nothing folded: the log empties, and the next change is
+    // written at once again.
+    if (everyOneWritten) windowEnd();
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(ChangeLogRecord)->Arg(0)->Arg(1);
+
 // Several commands in one message, each answered at once: as long as a single one.
 void GetsInOneMessage(benchmark::State& state) {
   Client client(node().controlPort());
