@@ -23,9 +23,9 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "ChangeLog.h"
 #include "ControlSession.h"
 #include "ConverterAccess.h"
-#include "ChangeLog.h"
 #include "ConverterModel.h"
 #include "NodeEvents.h"
 #include "QueueBudget.h"
