@@ -40,8 +40,8 @@ std::string isoTime(std::chrono::system_clock::time_point at) {
 }
 
 Change madeSafe(Change change) {
-  for (std::string* text : {&change.name, &change.rolePath, &change.property, &change.value, &change.author.subject,
-                            &change.author.clientId})
+  for (std::string* text : {&change.name, &change.rolePath, &change.property, &change.method, &change.value,
+                            &change.author.subject, &change.author.clientId})
     *text = clientText(*text);
   return change;
 }
