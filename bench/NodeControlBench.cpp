@@ -81,8 +81,10 @@ class Node {
   Node()
       : converter_(io_, kVersionModelA),
         events_([](const std::string&) {}),
+        // Every Set goes on record as in the node, its entries made and then let go.
+        changes_([](const node::events::ChangeEntry&) {}, node::events::ChangeLog::timerOn(io_.get_executor())),
         budget_(io_.get_executor(), node::control::kDefaultQueueBudgetMiB * node::control::kBytesPerMiB),
-        endpoint_(converter_, {}, kept_, budget_, events_),
+        endpoint_(converter_, {}, kept_, budget_, events_, changes_),
         controlAcceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
         echoAcceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
     acceptControl();
@@ -150,6 +152,7 @@ class Node {
   node::testing::VirtualConverter converter_;
   node::testing::MemoryKeeper kept_;
   node::events::NodeEvents events_;
+  node::events::ChangeLog changes_;
   node::control::QueueBudget budget_;
   node::control::ControlEndpoint endpoint_;
   tcp::acceptor controlAcceptor_;
@@ -230,6 +233,28 @@ void SetWithoutNode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(client.roundTrip(setMessage(++value % 16)));
 }
 BENCHMARK(SetWithoutNode)->UseRealTime();
+
+// What the change log costs the network thread for each Set of a flood: folded into the
+// entry waiting for its window's end (0), or written as an entry of its own, line and
+// fields, as when every Set is the first of its window (1).
+void ChangeLogRecord(benchmark::State& state) {
+  const bool everyOneWritten = state.range(0) != 0;
+  std::function<void()> windowEnd;
+  std::size_t entries = 0;
+  node::events::ChangeLog log([&](const node::events::ChangeEntry& entry) { entries += !entry.message.empty(); },
+                              [&](std::chrono::milliseconds, std::function<void()> then) { windowEnd = std::move(then); });
+  const node::events::Change change{"TQ4410",      "Studio A", "0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a",
+                                    "root.output", "outputFormat", "Set", "3",
+                                    {"192.0.2.7", "operator@example.com", "controller-1"}};
+  for (auto _ : state) {
+    log.record(change);
+    // The window ends with nothing folded: the log empties, and the next change is
+    // written at once again.
+    if (everyOneWritten) windowEnd();
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(ChangeLogRecord)->Arg(0)->Arg(1);
 
 // Several commands in one message, each answered at once: as long as a single one.
 void GetsInOneMessage(benchmark::State& state) {

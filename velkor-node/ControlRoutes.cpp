@@ -41,9 +41,14 @@ control::Grant grantOf(const auth::TokenClaims& claims) {
   return {{ruleOf(std::move(read)), ruleOf(std::move(write))}, until};
 }
 
+events::ChangeAuthor authorOf(const http::ClientAddress& client, const auth::TokenClaims& claims) {
+  return {client.to_string(), claims.subject, claims.clientId};
+}
+
 ControlRoutes::ControlRoutes(ConverterHub& hub, control::ControlEndpoint::Options options,
-                             control::KeptValueStore& kept, control::QueueBudget& budget, events::NodeEvents& events)
-    : options_(options), kept_(kept), budget_(budget), events_(events) {
+                             control::KeptValueStore& kept, control::QueueBudget& budget, events::NodeEvents& events,
+                             events::ChangeLog& changes)
+    : options_(options), kept_(kept), budget_(budget), events_(events), changes_(changes) {
   for (ConverterAccess* converter : hub.converters()) add(*converter);
   hub.watch({[this](ConverterAccess& converter) { add(converter); },
              [this](const ConverterInfo& info) { endpoints_.erase(info.deviceId); }});
@@ -51,11 +56,12 @@ ControlRoutes::ControlRoutes(ConverterHub& hub, control::ControlEndpoint::Option
 
 void ControlRoutes::add(ConverterAccess& converter) {
   endpoints_.insert_or_assign(converter.info().deviceId,
-                              std::make_unique<control::ControlEndpoint>(converter, options_, kept_.converter(converter.info()),
-                                                                         budget_, events_));
+                              std::make_unique<control::ControlEndpoint>(
+                                  converter, options_, kept_.converter(converter.info()), budget_, events_, changes_));
 }
 
-http::UpgradeTaker ControlRoutes::route(const http::Request& request, control::Grant grant) {
+http::UpgradeTaker ControlRoutes::route(const http::Request& request, events::ChangeAuthor author,
+                                        control::Grant grant) {
   std::string_view path(request.target().data(), request.target().size());
   path = path.substr(0, path.find('?'));
   if (!path.starts_with(kControlPathPrefix)) return {};
@@ -63,8 +69,9 @@ http::UpgradeTaker ControlRoutes::route(const http::Request& request, control::G
   const auto found = endpoints_.find(path);
   if (found == endpoints_.end()) return {};
   control::ControlEndpoint* endpoint = found->second.get();
-  return [endpoint, grant = std::move(grant)](http::UpgradedStream stream, http::Request upgrade) mutable {
-    endpoint->accept(std::move(stream), std::move(upgrade), std::move(grant));
+  return [endpoint, grant = std::move(grant), author = std::move(author)](http::UpgradedStream stream,
+                                                                          http::Request upgrade) mutable {
+    endpoint->accept(std::move(stream), std::move(upgrade), std::move(grant), std::move(author));
   };
 }
 

@@ -23,19 +23,25 @@ namespace velkor::node {
 // itself, a block the object lies in, or "root.*" for all), until the token expires.
 control::Grant grantOf(const auth::TokenClaims& claims);
 
+// Whom a connection's changes are recorded as made by: the client's address and, with a
+// token, its subject and client id.
+events::ChangeAuthor authorOf(const http::ClientAddress& client, const auth::TokenClaims& claims = {});
+
 class ControlRoutes {
  public:
   // `kept`: where the converters' labels are kept; `budget`: what all the endpoints'
   // controllers may leave unread together; `events`: where the endpoints count and log
-  // the controllers they drop. All three outlive the routes.
+  // the controllers they drop; `changes`: where they record the changes controllers
+  // make. All four outlive the routes.
   ControlRoutes(ConverterHub& hub, control::ControlEndpoint::Options options, control::KeptValueStore& kept,
-                control::QueueBudget& budget, events::NodeEvents& events);
+                control::QueueBudget& budget, events::NodeEvents& events, events::ChangeLog& changes);
 
   // For the HTTP server's upgrade hook: the control endpoint of the converter the
   // request's path names, if it is plugged in now; nobody (empty) leaves the request to
   // the server (404). The endpoint must be handed the connection before the routes change.
-  // `grant`: what the connection is allowed (everything, without authorization).
-  http::UpgradeTaker route(const http::Request& request, control::Grant grant = {});
+  // `author`: whom the connection's changes are recorded as made by; `grant`: what the
+  // connection is allowed (everything, without authorization).
+  http::UpgradeTaker route(const http::Request& request, events::ChangeAuthor author, control::Grant grant = {});
 
   std::size_t size() const { return endpoints_.size(); }
 
@@ -46,6 +52,7 @@ class ControlRoutes {
   control::KeptValueStore& kept_;
   control::QueueBudget& budget_;
   events::NodeEvents& events_;
+  events::ChangeLog& changes_;
   std::map<std::string, std::unique_ptr<control::ControlEndpoint>, std::less<>> endpoints_;
 };
 

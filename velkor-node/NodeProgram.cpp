@@ -15,6 +15,7 @@
 #include "ApiProto.h"
 #include "AuthorizationServer.h"
 #include "AvahiLoop.h"
+#include "ChangeJournal.h"
 #include "ClientCredentials.h"
 #include "ControlRoutes.h"
 #include "ConverterHub.h"
@@ -200,7 +201,8 @@ int runNode(const NodeConfig& config, Transport& transport) {
   controlOptions.readOnly = config.readOnly;
   control::KeptValueStore kept(network, config.stateDir / kLabelsFolder, note);
   control::QueueBudget controlQueues(network.get_executor(), config.controlQueueBudgetBytes());
-  ControlRoutes controls(hub, controlOptions, kept, controlQueues, events);
+  events::ChangeLog changes(events::changeSink(note), events::ChangeLog::timerOn(network.get_executor()));
+  ControlRoutes controls(hub, controlOptions, kept, controlQueues, events, changes);
 
   // mDNS on a thread of its own: a daemon that does not answer holds up nothing here.
   AvahiLoop avahi(note);
@@ -243,10 +245,11 @@ int runNode(const NodeConfig& config, Transport& transport) {
   // A WebSocket upgrade for a converter's control endpoint; any other is answered like
   // any other request (404).
   server.setUpgradeHandler([&](const http::Request& request, const http::ClientAddress& client) -> http::UpgradeDecision {
-    if (!gate || !pathOf(request).starts_with(kControlPathPrefix)) return {controls.route(request), std::nullopt};
+    if (!gate || !pathOf(request).starts_with(kControlPathPrefix))
+      return {controls.route(request, authorOf(client)), std::nullopt};
     auth::HttpGate::Admission admission = gate->admitControl(request, client);
     if (admission.refusal) return {nullptr, std::move(admission.refusal)};
-    return {controls.route(request, grantOf(admission.claims)), std::nullopt};
+    return {controls.route(request, authorOf(client, admission.claims), grantOf(admission.claims)), std::nullopt};
   });
   if (const std::string problem = listenAll(server, listening); !problem.empty()) {
     note(problem);

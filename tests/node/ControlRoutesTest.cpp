@@ -33,7 +33,7 @@ class ControlRoutesTest : public ::testing::Test {
     request.set(bhttp::field::upgrade, "websocket");
     request.set(bhttp::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
     request.set(bhttp::field::sec_websocket_version, "13");
-    const http::UpgradeTaker taker = routes.route(request);
+    const http::UpgradeTaker taker = routes.route(request, {});
     if (taker) {
       tcp::socket socket(network);
       socket.open(tcp::v4());
@@ -52,7 +52,8 @@ class ControlRoutesTest : public ::testing::Test {
   control::KeptValueStore kept{network, state, [](const std::string&) {}};
   control::QueueBudget budget{network.get_executor(), NodeConfig{}.controlQueueBudgetBytes()};
   events::NodeEvents events{[](const std::string&) {}};
-  ControlRoutes routes{hub, {}, kept, budget, events};
+  events::ChangeLog changes{[](const events::ChangeEntry&) {}, [](auto, auto) {}};
+  ControlRoutes routes{hub, {}, kept, budget, events, changes};
 };
 
 TEST_F(ControlRoutesTest, UpgradeReachesOnlyAConverterPluggedInNow) {

@@ -151,5 +151,32 @@ TEST(NodeApiTest, AnswersItsPathsAndRefusesEverythingElse) {
   EXPECT_EQ(nlohmann::json::parse(api.handle(get).body())["id"], converter.info().deviceId);
 }
 
+// A pre-flight needs no token, so its answer must not tell which ids exist: every path,
+// there or not, gets the same answer.
+TEST(NodeApiTest, APreflightIsAnsweredAlikeForEveryPath) {
+  ResourceStore store(nodeOf());
+  FakeConverter converter(infoOf("TQ6630", "1-1.3:1.0"));
+  store.addDevice(converter);
+  const NodeApi api(store);
+  const auto preflight = [&](const std::string& target) {
+    http::Request request{bhttp::verb::options, target, 11};
+    request.set(bhttp::field::origin, "http://controller.example.com");
+    request.set(bhttp::field::access_control_request_method, "GET");
+    request.set(bhttp::field::access_control_request_headers, "X-Trace");
+    const http::Response response = api.handle(request);
+    std::vector<std::pair<std::string, std::string>> answer{{"status", std::to_string(response.result_int())},
+                                                            {"body", response.body()}};
+    for (const auto& field : response) answer.emplace_back(field.name_string(), field.value());
+    return answer;
+  };
+  const auto existing = preflight("/x-nmos/node/v1.3/devices/" + converter.info().deviceId);
+  ASSERT_EQ(existing.front().second, "200");
+  for (const std::string& target : std::vector<std::string>{
+           "/x-nmos/node/v1.3/devices/0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a",
+           "/x-nmos/node/v1.3/devices/" + converter.info().deviceId + "/", "/x-nmos/node/v1.3/nothing",
+           "/x-nmos/ncp/v1.0/connect/0d5e4f2a", "/x-nmos/node/v1.2/self", "/", "/x-nmos/node/v1.3/self?x=1"})
+    EXPECT_EQ(preflight(target), existing) << target;
+}
+
 }  // namespace
 }  // namespace velkor::node

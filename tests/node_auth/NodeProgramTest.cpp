@@ -1,8 +1,8 @@
 // velkor-node with authorization, as the service runs it, against a double of the
 // facility's authorization server in this test: the Node API behind tokens, the metrics
 // on their own address with no token, and control connections opened with a token in
-// the header or the query, each Set decided by the token's rights. All on the loopback
-// of a network namespace of the test's own.
+// the header or the query, each Set decided by the token's rights and on record with
+// who made it. All on the loopback of a network namespace of the test's own.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -212,6 +212,14 @@ TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
   }
   const std::string logged = readWhole(log);
   EXPECT_EQ(logged.find(changer.substr(0, 40)), std::string::npos) << "a token in the log";
+  // The Set taken is on record (on standard error: no journal here) with who made it.
+  const std::string change =
+      "(device " + tq4410[1].str() +
+      "): root.output userLabel = \"main out\" (Set) by 127.0.0.1, subject operator@example.com, "
+      "client controller-1, at ";
+  const std::size_t recorded = logged.find(change);
+  ASSERT_NE(recorded, std::string::npos) << logged;
+  EXPECT_EQ(logged.rfind("velkor-node: change to TQ4410 ", recorded), logged.rfind('\n', recorded) + 1) << logged;
   std::filesystem::remove_all(folder);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -42,6 +43,7 @@ struct LoopbackSettings {
   // The node's send buffer of each connection; 0: the system's, which grows to megabytes.
   int sendBufferBytes = 0;
   control::Grant grant;
+  events::ChangeAuthor author;  // as the server hands it over: without an address, the socket's
 };
 
 // The node's side: an io_context on a thread of its own, an acceptor that hands every
@@ -53,9 +55,12 @@ class LoopbackNode {
       : settings_(std::move(settings)),
         converter_(io_, kVersionModelA),
         events_([this](const std::string& line) { lines_.push_back(line); }),
+        changes_([this](const events::ChangeEntry& entry) { changeEntries_.push_back(entry); },
+                 events::ChangeLog::timerOn(io_.get_executor())),
         budget_(io_.get_executor(), settings_.budgetBytes),
         acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    endpoint_ = std::make_unique<control::ControlEndpoint>(converter_, settings_.options, kept_, budget_, events_);
+    endpoint_ =
+        std::make_unique<control::ControlEndpoint>(converter_, settings_.options, kept_, budget_, events_, changes_);
     acceptNext();
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -81,6 +86,7 @@ class LoopbackNode {
   const control::QueueBudget& budget() const { return budget_; }
   const events::NodeEvents& events() const { return events_; }
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<events::ChangeEntry>& changeEntries() const { return changeEntries_; }
   // Waits, with no time it must hold to, until `holds` (run on the node's thread) is
   // true; false after 10 s.
   template <typename F>
@@ -105,7 +111,8 @@ class LoopbackNode {
       auto buffer = std::make_shared<beast::flat_buffer>();
       auto request = std::make_shared<http::request<http::string_body>>();
       http::async_read(*stream, *buffer, *request, [this, stream, buffer, request](beast::error_code ec, std::size_t) {
-        if (!ec && endpoint_) endpoint_->accept(stream->release_socket(), std::move(*request), settings_.grant);
+        if (!ec && endpoint_)
+          endpoint_->accept(stream->release_socket(), std::move(*request), settings_.grant, settings_.author);
       });
       acceptNext();
     });
@@ -118,6 +125,8 @@ class LoopbackNode {
   MemoryKeeper kept_;
   std::vector<std::string> lines_;
   events::NodeEvents events_;
+  std::vector<events::ChangeEntry> changeEntries_;
+  events::ChangeLog changes_;
   control::QueueBudget budget_;
   tcp::acceptor acceptor_;
   std::unique_ptr<control::ControlEndpoint> endpoint_;
@@ -213,6 +222,56 @@ TEST_F(Endpoint, AnswersCommandsAndNotifiesChangesMadeElsewhere) {
   const json notification = client.receive();
   EXPECT_EQ(notification["messageType"], 2);
   EXPECT_EQ(notification["notifications"][0]["eventData"]["value"], 7);
+}
+
+// A change over a connection goes on record once with who made it: the address the
+// server saw and, when the connection came with a token, its subject and client id.
+TEST_F(Endpoint, AChangeIsRecordedWithWhoMadeIt) {
+  const struct {
+    const char* what;
+    events::ChangeAuthor author;
+    std::map<std::string, std::string> who;  // the fields that name the author
+  } cases[] = {
+      {"without authorization: the socket's address", {}, {{"VELKOR_CLIENT_ADDRESS", "127.0.0.1"}}},
+      {"with a token",
+       {"192.0.2.7", "operator@example.com", "controller-1"},
+       {{"VELKOR_CLIENT_ADDRESS", "192.0.2.7"},
+        {"VELKOR_SUBJECT", "operator@example.com"},
+        {"VELKOR_CLIENT_ID", "controller-1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackSettings settings;
+    settings.author = c.author;
+    LoopbackNode node(settings);
+    Client client(node.port());
+    client.send(json{{"messageType", 0},
+                     {"commands",
+                      {{{"handle", 1}, {"oid", 4}, {"methodId", {{"level", 1}, {"index", 2}}},
+                        {"arguments", {{"id", {{"level", 1}, {"index", 6}}}, {"value", "main out"}}}}}}}
+                    .dump());
+    ASSERT_EQ(client.response()["responses"][0]["result"]["status"], 200);
+    std::vector<events::ChangeEntry> entries;
+    ASSERT_TRUE(node.eventually([&] {
+      entries = node.changeEntries();
+      return !entries.empty();
+    }));
+    ASSERT_EQ(entries.size(), 1u);
+    std::map<std::string, std::string> fields;
+    for (const auto& field : entries[0].fields) fields[field.name] = field.value;
+    std::map<std::string, std::string> who;
+    for (const char* name : {"VELKOR_CLIENT_ADDRESS", "VELKOR_SUBJECT", "VELKOR_CLIENT_ID"})
+      if (fields.contains(name)) who[name] = fields[name];
+    EXPECT_EQ(who, c.who);
+    EXPECT_EQ(fields["VELKOR_CONVERTER_MODEL"], "TQ4410");
+    EXPECT_EQ(fields["VELKOR_DEVICE_ID"], node.onNodeThread([&] { return node.converter().info().deviceId; }));
+    EXPECT_EQ(fields["VELKOR_ROLE_PATH"], "root.output");
+    EXPECT_EQ(fields["VELKOR_PROPERTY"], "userLabel");
+    EXPECT_EQ(fields["VELKOR_VALUE"], "\"main out\"");
+    EXPECT_NE(entries[0].message.find("root.output userLabel = \"main out\" (Set) by " + c.who.begin()->second),
+              std::string::npos)
+        << entries[0].message;
+  }
 }
 
 // Whether the node counted exactly one controller dropped for `cause`, and logged it with

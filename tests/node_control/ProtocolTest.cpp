@@ -84,6 +84,34 @@ TEST(Protocol, EveryBadMessageGetsItsStatusAndAMessage) {
 
 // The answers a message's commands have at once go back in one message, in the order of
 // the commands; an answer the converter gives later follows on its own.
+// A sequence method on a property that is no sequence parses well: its argument is what
+// is wrong (417, naming the property), not the command's format.
+TEST(Protocol, ASequenceMethodOnNoSequenceIsAParameterErrorNamingTheProperty) {
+  SessionFixture f(kVersionModelA);
+  const int output = f.oidOf("output");
+  const json classId = {{"level", 1}, {"index", 1}};
+  const json userLabel = {{"level", 1}, {"index", 6}};
+  const struct {
+    const char* method;
+    int index;
+    int oid;
+    json arguments;
+    const char* property;
+  } cases[] = {
+      {"GetSequenceItem", 3, control::kRootOid, {{"id", classId}, {"index", 0}}, "classId"},
+      {"SetSequenceItem", 4, output, {{"id", userLabel}, {"index", 0}, {"value", "x"}}, "userLabel"},
+      {"AddSequenceItem", 5, control::kRootOid, {{"id", classId}, {"value", 1}}, "classId"},
+      {"RemoveSequenceItem", 6, output, {{"id", userLabel}, {"index", 0}}, "userLabel"},
+      {"GetSequenceLength", 7, output, {{"id", userLabel}}, "userLabel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const json result = f.call(c.oid, {1, c.index}, c.arguments);
+    EXPECT_EQ(result["status"], 417);
+    EXPECT_NE(result.value("errorMessage", "").find(c.property), std::string::npos) << result;
+  }
+}
+
 TEST(Protocol, AnswersReadyTogetherTravelInOneMessage) {
   const json getRole = {{"methodId", {{"level", 1}, {"index", 1}}}, {"arguments", {{"id", {{"level", 1}, {"index", 5}}}}}};
   const json setFormat = {{"methodId", {{"level", 1}, {"index", 2}}},

@@ -1,5 +1,6 @@
 #pragma once
-// One controller session on one strict converter's model, with the messages it sent.
+// One controller session on one strict converter's model, with the messages it sent and
+// the changes it was told the model accepted.
 // Its kept values are in memory, or in a keeper of the test's own whose answers come
 // through an io_context.
 
@@ -78,6 +79,7 @@ struct SessionFixture {
   control::ControlSession session;
   boost::asio::io_context* io;
   std::vector<nlohmann::json> sent;
+  std::vector<control::AppliedChange> changes;
   int listenId = 0;
   int lastHandle = 0;
 
@@ -86,8 +88,9 @@ struct SessionFixture {
                  control::Permissions permissions)
       : converter(versionNumber),
         model(converter, control::ObjectModel::Options{readOnly}, keeper ? *keeper : memory),
-        session(model.objects(), [this](std::string text) { sent.push_back(nlohmann::json::parse(text)); },
-                std::move(permissions)),
+        session(
+            model.objects(), [this](std::string text) { sent.push_back(nlohmann::json::parse(text)); },
+            std::move(permissions), [this](const control::AppliedChange& change) { changes.push_back(change); }),
         io(io) {
     model.objects().setChangeListener(
         [this](int oid, control::ElementId id, const nlohmann::json& value) { session.propertyChanged(oid, id, value); });

@@ -1,9 +1,12 @@
 // What a Set answers: values checked against their type and constraints before anything
 // is sent, the converter's answer mapped to a status of its own, the node's read-only
-// mode refusing every change, and a controller's rights (from its token) deciding object
-// by object.
+// mode refusing every change, a controller's rights (from its token) deciding object
+// by object, and which changes are told to the change log.
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include "SessionFixture.h"
 #include "WireFormat.h"
@@ -150,6 +153,63 @@ TEST(Set, SequenceReadsAreBounded) {
   const int members = length["value"];
   EXPECT_EQ(f.call(control::kRootOid, {1, 3}, {{"id", kMembers.toJson()}, {"index", members - 1}})["status"], 200);
   EXPECT_EQ(f.call(control::kRootOid, {1, 3}, {{"id", kMembers.toJson()}, {"index", members}})["status"], 414);
+}
+
+// Each change the model accepted is told once, when it is answered, in the model's
+// words; a refused, failed or reading command is not.
+TEST(Set, EveryAcceptedChangeIsToldOnceAndNothingElse) {
+  SessionFixture f(kVersionModelA);
+  const int slots = f.oidOf("customSlots");
+  struct Told {
+    std::string rolePath, method, property;
+    json value;
+  };
+  const struct {
+    const char* what;
+    std::function<json()> command;
+    int status;
+    std::optional<Told> told;
+  } cases[] = {
+      {"a Set the converter took",
+       [&] {
+         f.converter.expectSetting(wire::kCmdOutputFormatA, offsetof(StatusBlockA, outputFormat), 3);
+         return f.set(kOutputOid, kOutputFormat, 3);
+       },
+       200, Told{"root.output", "Set", "outputFormat", 3}},
+      {"a Set the converter refused",
+       [&] {
+         f.converter.expectSetting(wire::kCmdOutputFormatA, offsetof(StatusBlockA, outputFormat), 2,
+                                   ExchangeResult::Refused);
+         return f.set(kOutputOid, kOutputFormat, 2);
+       },
+       409, std::nullopt},
+      {"a label the node keeps", [&] { return f.set(kOutputOid, kUserLabel, "Stage left"); }, 200,
+       Told{"root.output", "Set", "userLabel", "Stage left"}},
+      {"a value that does not fit", [&] { return f.set(kOverlayOid, kVerticalMargin, 101); }, 417, std::nullopt},
+      {"a read-only property", [&] { return f.set(kOutputOid, kOid, 9); }, 405, std::nullopt},
+      {"a Get", [&] { return f.get(kOutputOid, kOutputFormat); }, 200, std::nullopt},
+      {"a sequence method on no sequence",
+       [&] { return f.call(kOutputOid, {1, 5}, {{"id", kUserLabel.toJson()}, {"value", "x"}}); }, 417,
+       std::nullopt},
+      {"a custom slot stored",
+       [&] {
+         f.converter.expectStoreCustom(2);
+         return f.call(slots, control::kStoreCustomMethod, {{"slot", 2}});
+       },
+       200, Told{"root.customSlots", "StoreCustom", "", {{"slot", 2}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.changes.clear();
+    const json result = c.command();
+    EXPECT_EQ(result["status"], c.status) << result;
+    ASSERT_EQ(f.changes.size(), c.told ? 1u : 0u);
+    if (!c.told) continue;
+    EXPECT_EQ(f.changes[0].rolePath, c.told->rolePath);
+    EXPECT_EQ(f.changes[0].method, c.told->method);
+    EXPECT_EQ(f.changes[0].property, c.told->property);
+    EXPECT_EQ(f.changes[0].value, c.told->value);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "ControlSession.h"
+#include "Text.h"
 
 namespace velkor::node::control {
 
@@ -83,11 +84,8 @@ class WebSocketSession final : public ControlConnection,
                                public QueueBudget::Member,
                                public std::enable_shared_from_this<WebSocketSession<Stream>> {
  public:
-  WebSocketSession(Stream stream, ControlEndpoint& endpoint)
-      : ws_(std::move(stream)),
-        expiry_(ws_.get_executor()),
-        client_(addressOf(beast::get_lowest_layer(ws_).socket())),
-        endpoint_(&endpoint) {
+  WebSocketSession(Stream stream, ControlEndpoint& endpoint, events::ChangeAuthor author)
+      : ws_(std::move(stream)), expiry_(ws_.get_executor()), author_(std::move(author)), endpoint_(&endpoint) {
     endpoint.budget_.join(*this);
   }
   // Every way out closes first; this is the net below, so that the budget never holds a
@@ -105,9 +103,11 @@ class WebSocketSession final : public ControlConnection,
     timeout.keep_alive_pings = true;
     ws_.set_option(timeout);
     ws_.read_message_max(endpoint_->options_.maxMessageBytes);
-    protocol_ = std::make_unique<ControlSession>(endpoint_->model_.objects(),
-                                                 [this](std::string text) { send(std::move(text)); },
-                                                 std::move(grant.permissions));
+    protocol_ = std::make_unique<ControlSession>(
+        endpoint_->model_.objects(), [this](std::string text) { send(std::move(text)); }, std::move(grant.permissions),
+        [this](const AppliedChange& change) {
+          if (endpoint_) endpoint_->changed(change, author_);
+        });
     if (grant.until) {
       // A connection lives no longer than the token it was opened with: the controller
       // opens another with a new token.
@@ -187,7 +187,7 @@ class WebSocketSession final : public ControlConnection,
 
   void drop(ControlEndpoint::Drop cause, const std::string& detail = {}) {
     if (closed_) return;
-    endpoint_->dropped(cause, client_, detail);
+    endpoint_->dropped(cause, author_.address, detail);
     close();
   }
 
@@ -212,17 +212,18 @@ class WebSocketSession final : public ControlConnection,
   std::deque<std::string> queue_;
   std::size_t queuedBytes_ = 0;
   bool closed_ = false;
-  const std::string client_;
+  const events::ChangeAuthor author_;  // its address names the client in drops too
   ControlEndpoint* endpoint_;  // null once detached, after close()
   std::unique_ptr<ControlSession> protocol_;
 };
 
 ControlEndpoint::ControlEndpoint(ConverterAccess& access, Options options, ValueKeeper& kept, QueueBudget& budget,
-                                 events::NodeEvents& events)
+                                 events::NodeEvents& events, events::ChangeLog& changes)
     : access_(access),
       options_(options),
       budget_(budget),
       events_(events),
+      changes_(changes),
       model_(access, ObjectModel::Options{options.readOnly}, kept) {
   model_.objects().setChangeListener([this](int oid, ElementId property, const nlohmann::json& value) {
     // A copy: a session that overflows while told closes, and the list may change.
@@ -238,20 +239,21 @@ ControlEndpoint::~ControlEndpoint() {
 }
 
 void ControlEndpoint::accept(http::UpgradedStream stream, beast::http::request<beast::http::string_body> upgrade,
-                             Grant grant) {
+                             Grant grant, events::ChangeAuthor author) {
   prune();
   std::visit(
       [&](auto& connection) {
         using Stream = std::decay_t<decltype(connection)>;
+        auto& socket = beast::get_lowest_layer(connection).socket();
+        if (author.address.empty()) author.address = addressOf(socket);
         const bool upgrading = websocket::is_upgrade(upgrade);
         if (!upgrading || sessions_.size() >= options_.maxConnections) {
-          auto& socket = beast::get_lowest_layer(connection).socket();
-          dropped(upgrading ? Drop::ConnectionLimit : Drop::NotWebSocket, addressOf(socket));
+          dropped(upgrading ? Drop::ConnectionLimit : Drop::NotWebSocket, author.address);
           beast::error_code ignored;
           socket.close(ignored);
           return;
         }
-        auto session = std::make_shared<WebSocketSession<Stream>>(std::move(connection), *this);
+        auto session = std::make_shared<WebSocketSession<Stream>>(std::move(connection), *this, std::move(author));
         sessions_.push_back(session);
         session->start(std::move(upgrade), std::move(grant));
       },
@@ -265,6 +267,13 @@ void ControlEndpoint::dropped(Drop cause, const std::string& client, const std::
   events_.record(events::Kind::ControllerDropped, drop.cause,
                  "closed the control connection of " + client + " to the " + converter.modelWord + " at " +
                      converter.identity + ": " + drop.why + (detail.empty() ? "" : " (" + detail + ")"));
+}
+
+void ControlEndpoint::changed(const AppliedChange& change, const events::ChangeAuthor& author) {
+  const ConverterInfo& converter = access_.info();
+  changes_.record({converter.modelWord, toUtf8(access_.state().name), converter.deviceId, change.rolePath,
+                   change.property, change.method,
+                   change.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), author});
 }
 
 void ControlEndpoint::prune() {

@@ -10,7 +10,7 @@
 //
 // Every connection the endpoint closes for something its controller did (or did not
 // do) is counted and logged as a dropped controller, with the cause and the client's
-// address.
+// address; every change a controller makes is put on the change log, with who made it.
 
 #include <chrono>
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "ChangeLog.h"
 #include "ControlSession.h"
 #include "ConverterAccess.h"
 #include "ConverterModel.h"
@@ -55,21 +56,24 @@ class ControlEndpoint {
 
   // `kept`: where the converter's values that the node holds itself are kept; `budget`:
   // what all the node's controllers may leave unread together; `events`: where dropped
-  // controllers are counted and logged. All three outlive the endpoint.
+  // controllers are counted and logged; `changes`: where the changes controllers make
+  // are recorded. All four outlive the endpoint.
   ControlEndpoint(ConverterAccess& access, Options options, ValueKeeper& kept, QueueBudget& budget,
-                  events::NodeEvents& events);
+                  events::NodeEvents& events, events::ChangeLog& changes);
   ~ControlEndpoint();
   ControlEndpoint(const ControlEndpoint&) = delete;
   ControlEndpoint& operator=(const ControlEndpoint&) = delete;
 
   // Takes over a connection, plain or TLS, whose request asks for a WebSocket upgrade;
   // closes it if it does not, or if the endpoint has all the connections it takes.
+  // `author`: whom its changes are recorded as made by; without an address, the socket's.
   void accept(http::UpgradedStream stream, boost::beast::http::request<boost::beast::http::string_body> upgrade,
-              Grant grant = {});
+              Grant grant = {}, events::ChangeAuthor author = {});
   // A plain TCP connection, for those that accept their own.
   void accept(boost::asio::ip::tcp::socket socket,
-              boost::beast::http::request<boost::beast::http::string_body> upgrade, Grant grant = {}) {
-    accept(http::PlainStream(std::move(socket)), std::move(upgrade), std::move(grant));
+              boost::beast::http::request<boost::beast::http::string_body> upgrade, Grant grant = {},
+              events::ChangeAuthor author = {}) {
+    accept(http::PlainStream(std::move(socket)), std::move(upgrade), std::move(grant), std::move(author));
   }
 
  private:
@@ -79,11 +83,13 @@ class ControlEndpoint {
   enum class Drop;
   void prune();
   void dropped(Drop cause, const std::string& client, const std::string& detail = {});
+  void changed(const AppliedChange& change, const events::ChangeAuthor& author);
 
   ConverterAccess& access_;
   Options options_;
   QueueBudget& budget_;
   events::NodeEvents& events_;
+  events::ChangeLog& changes_;
   ConverterModel model_;
   int listenId_ = 0;
   std::vector<std::shared_ptr<ControlConnection>> sessions_;

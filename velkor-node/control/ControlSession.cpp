@@ -55,8 +55,8 @@ nlohmann::json MethodResult::toJson() const {
   return {{"status", static_cast<int>(status)}, {"errorMessage", errorMessage}};
 }
 
-ControlSession::ControlSession(ObjectModel& model, Send send, Permissions permissions)
-    : model_(model), send_(std::move(send)), permissions_(std::move(permissions)) {}
+ControlSession::ControlSession(ObjectModel& model, Send send, Permissions permissions, Changed changed)
+    : model_(model), send_(std::move(send)), permissions_(std::move(permissions)), changed_(std::move(changed)) {}
 
 bool ControlSession::permitted(const ControlObject& object, bool change) const {
   const auto& rule = change ? permissions_.write : permissions_.read;
@@ -103,6 +103,7 @@ void ControlSession::commands(const nlohmann::json& message) {
     const json& arguments = command.contains("arguments") ? command["arguments"] : kNoArguments;
     // An object the controller may not touch this way is refused before anything is
     // checked or sent; an object there is not stays the model's to answer (404).
+    std::optional<AskedChange> asked;
     if (const ControlObject* object = oid ? model_.find(*oid) : nullptr) {
       const bool change = model_.changes(*object, command["methodId"]);
       if (!permitted(*object, change)) {
@@ -110,11 +111,14 @@ void ControlSession::commands(const nlohmann::json& message) {
                                                                             " right for " + model_.dottedRolePath(*object)));
         continue;
       }
+      if (change && changed_) asked = AskedChange{*oid, command["methodId"], arguments};
     }
     try {
       model_.invoke(oid.value_or(0), command["methodId"], arguments,
-                    [this, alive = std::weak_ptr<const bool>(alive_), handle](MethodResult result) {
-                      if (alive.lock()) respond(handle, result);
+                    [this, alive = std::weak_ptr<const bool>(alive_), handle, asked = std::move(asked)](MethodResult result) {
+                      if (!alive.lock()) return;
+                      if (asked && result.isOk()) changeAccepted(*asked);
+                      respond(handle, result);
                     });
     } catch (const json::exception& e) {
       // Arguments are checked against their descriptors first; this is the net below.
@@ -122,6 +126,10 @@ void ControlSession::commands(const nlohmann::json& message) {
     }
   }
   if (gathered_->size() > responsesOpening().size()) send_(std::move(gathered_->append(kResponsesEnd)));
+}
+
+void ControlSession::changeAccepted(const AskedChange& asked) {
+  if (const ControlObject* object = model_.find(asked.oid)) changed_(model_.applied(*object, asked.methodId, asked.arguments));
 }
 
 void ControlSession::subscribe(const nlohmann::json& message) {

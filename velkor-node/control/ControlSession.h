@@ -44,8 +44,10 @@ struct Permissions {
 class ControlSession {
  public:
   using Send = std::function<void(std::string)>;
+  // Told of each change the model accepted from this controller, once, when it answered.
+  using Changed = std::function<void(const AppliedChange&)>;
 
-  ControlSession(ObjectModel& model, Send send, Permissions permissions = {});
+  ControlSession(ObjectModel& model, Send send, Permissions permissions = {}, Changed changed = {});
   ControlSession(const ControlSession&) = delete;
   ControlSession& operator=(const ControlSession&) = delete;
 
@@ -60,10 +62,18 @@ class ControlSession {
   void sendError(MethodStatus status, const std::string& message);
   void respond(int handle, const MethodResult& result);
   bool permitted(const ControlObject& object, bool change) const;
+  // A change command, kept until it is answered.
+  struct AskedChange {
+    int oid;
+    nlohmann::json methodId;
+    nlohmann::json arguments;
+  };
+  void changeAccepted(const AskedChange& asked);
 
   ObjectModel& model_;
   Send send_;
   Permissions permissions_;
+  Changed changed_;
   std::set<int> subscriptions_;
   // While a command message is handled: the command response message its answers ready
   // so far make, written out as they come, sent at its end.

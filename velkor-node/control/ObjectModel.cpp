@@ -149,6 +149,23 @@ bool ObjectModel::changes(const ControlObject& object, const nlohmann::json& met
   return std::any_of(object.methods.begin(), object.methods.end(), [&](const Method& bound) { return bound.id == *method; });
 }
 
+AppliedChange ObjectModel::applied(const ControlObject& object, const nlohmann::json& methodId,
+                                   const nlohmann::json& arguments) const {
+  AppliedChange change{dottedRolePath(object), methodId.dump(), {}, arguments};
+  const auto method = elementIdOf(methodId);
+  if (!method) return change;
+  if (const json* descriptor = catalogue_.method(object.classId, *method)) change.method = descriptor->at("name").get<std::string>();
+  // NcObject's own methods name the property they work on by "id".
+  const auto id = method->level == 1 && arguments.is_object() && arguments.contains("id")
+                      ? elementIdOf(arguments.at("id"))
+                      : std::nullopt;
+  const Property* property = id ? object.property(*id) : nullptr;
+  if (!property) return change;
+  change.property = propertyName(*property);
+  change.value = *method == kSetMethod ? arguments.value("value", json()) : valueOf(object, *property);
+  return change;
+}
+
 void ObjectModel::invoke(int oid, const nlohmann::json& methodId, const nlohmann::json& arguments, Reply reply) {
   const auto method = elementIdOf(methodId);
   if (!method) return reply(MethodResult::fail(MethodStatus::BadCommandFormat, "methodId must be {level, index}"));
@@ -229,7 +246,8 @@ MethodResult ObjectModel::sequenceMethod(ControlObject& object, ElementId method
   if (!property)
     return MethodResult::fail(MethodStatus::PropertyNotImplemented, "no property " + arguments.at("id").dump());
   if (!property->descriptor->at("isSequence").get<bool>())
-    return MethodResult::fail(MethodStatus::BadCommandFormat, "property " + propertyName(*property) + " is no sequence");
+    return MethodResult::fail(MethodStatus::ParameterError,
+                              "argument id: property " + propertyName(*property) + " is no sequence");
   json sequence = valueOf(object, *property);
   const std::size_t length = sequence.is_array() ? sequence.size() : 0;
   if (method == kGetSequenceLength) return MethodResult::ok(sequence.is_array() ? json(length) : json());

@@ -54,6 +54,15 @@ struct ControlObject {
   const Property* property(ElementId id) const;
 };
 
+// What an accepted change did, in the model's words, for the record of changes.
+struct AppliedChange {
+  std::string rolePath;  // "root.output"
+  std::string method;    // the method's name: "Set", "AddSequenceItem", "StoreCustom"
+  std::string property;  // the property it changed; empty for a method of the converter's own
+  nlohmann::json value;  // the value set, the whole sequence after a sequence change, or the
+                         // arguments of a method of the converter's own
+};
+
 class ObjectModel {
  public:
   struct Options {
@@ -91,6 +100,9 @@ class ObjectModel {
   // Whether the method changes what the object holds or does (Set, the sequence
   // changes, a method the converter binds) rather than only reading it.
   bool changes(const ControlObject& object, const nlohmann::json& methodId) const;
+  // What a change the object accepted did; to be asked as soon as it answered.
+  AppliedChange applied(const ControlObject& object, const nlohmann::json& methodId,
+                        const nlohmann::json& arguments) const;
 
   nlohmann::json valueOf(const ControlObject& object, const Property& property) const;
   nlohmann::json memberDescriptor(const ControlObject& object) const;

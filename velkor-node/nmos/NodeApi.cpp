@@ -40,9 +40,26 @@ http::Response jsonResponse(bhttp::status status, const nlohmann::json& body) {
   return response;
 }
 
+// A CORS pre-flight, answered before the path is looked at: the same for every path,
+// so that no client learns without a token which ids exist.
+http::Response preflightResponse(const http::Request& request) {
+  http::Response response{bhttp::status::ok, 11};
+  response.set(bhttp::field::access_control_allow_origin, "*");
+  response.set(bhttp::field::access_control_allow_methods, kReadMethods);
+  std::string headers = "Content-Type, Accept, Authorization";
+  if (auto asked = request.find(bhttp::field::access_control_request_headers); asked != request.end()) {
+    headers += ", ";
+    headers.append(asked->value().data(), asked->value().size());
+  }
+  response.set(bhttp::field::access_control_allow_headers, headers);
+  response.set(bhttp::field::access_control_max_age, "3600");
+  return response;
+}
+
 }  // namespace
 
 http::Response NodeApi::handle(const http::Request& request) const {
+  if (request.method() == bhttp::verb::options) return preflightResponse(request);
   const auto raw = request.target();
   std::string_view target(raw.data(), raw.size());
   target = target.substr(0, target.find_first_of("?#"));
@@ -77,19 +94,6 @@ http::Response NodeApi::handle(const http::Request& request) const {
   if (!found) return http::errorResponse(404, "no such resource");
 
   const bhttp::verb method = request.method();
-  if (method == bhttp::verb::options) {
-    http::Response response{bhttp::status::ok, 11};
-    response.set(bhttp::field::access_control_allow_origin, "*");
-    response.set(bhttp::field::access_control_allow_methods, found->methods);
-    std::string headers = "Content-Type, Accept, Authorization";
-    if (auto asked = request.find(bhttp::field::access_control_request_headers); asked != request.end()) {
-      headers += ", ";
-      headers.append(asked->value().data(), asked->value().size());
-    }
-    response.set(bhttp::field::access_control_allow_headers, headers);
-    response.set(bhttp::field::access_control_max_age, "3600");
-    return response;
-  }
   if (method != bhttp::verb::get && method != bhttp::verb::head) {
     http::Response response = http::errorResponse(405, "method not allowed here");
     response.set(bhttp::field::allow, found->methods);

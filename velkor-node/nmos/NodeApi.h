@@ -1,7 +1,8 @@
 #pragma once
 // The IS-04 v1.3 Node API over the resource store: the API's paths, GET, HEAD and
-// OPTIONS (with the CORS headers browsers and the NMOS tools expect), and an NMOS error
-// body for every other request.
+// OPTIONS (with the CORS headers browsers and the NMOS tools expect; a pre-flight is
+// answered alike for every path, there or not), and an NMOS error body for every other
+// request.
 
 #include "HttpServer.h"
 #include "ResourceStore.h"
