@@ -92,6 +92,16 @@ TEST(ChangeLogTest, AnEntryNamesTheConverterWhatChangedAndWhoAsALineAndAsFields)
        "change to TQ4410 \"Studio A\" (device 0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a): root.customSlots StoreCustom "
        "{\"slot\":2} by 192.0.2.7, at 2026-12-13T14:03:07.412Z",
        {{"VELKOR_METHOD", "StoreCustom"}, {"VELKOR_VALUE", R"({"slot":2})"}, {"VELKOR_CLIENT_ADDRESS", "192.0.2.7"}}},
+      // A value is JSON as the endpoint wrote it (ASCII, escaped by JSON's rules): it stays
+      // JSON that a script reading the field parses back to what the controller set.
+      {"a value whose JSON holds escapes",
+       outputSet(R"("main\nout \\ \u00e9")"),
+       "change to TQ4410 \"Studio A\" (device 0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a): root.output outputFormat = "
+       R"("main\nout \\ \u00e9" (Set) by 192.0.2.7, at 2026-12-13T14:03:07.412Z)",
+       {{"VELKOR_PROPERTY", "outputFormat"},
+        {"VELKOR_METHOD", "Set"},
+        {"VELKOR_VALUE", R"("main\nout \\ \u00e9")"},
+        {"VELKOR_CLIENT_ADDRESS", "192.0.2.7"}}},
       // No client chooses what the log says: not in the line, not in a field.
       {"a client's texts with line ends and escapes",
        outputSet("\"a\nvelkor-node: FORGED\"", {"192.0.2.7", "eve\r\n\x1b[2J", "c\xc2\x85x"}),

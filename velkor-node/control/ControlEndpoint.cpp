@@ -273,7 +273,9 @@ void ControlEndpoint::changed(const AppliedChange& change, const events::ChangeA
   const ConverterInfo& converter = access_.info();
   changes_.record({converter.modelWord, toUtf8(access_.state().name), converter.deviceId, change.rolePath,
                    change.property, change.method,
-                   change.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), author});
+                   // ASCII JSON: every control character and every other character escaped by
+                   // JSON's own rules, so that the value is safe in a log line and still JSON.
+                   change.value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace), author});
 }
 
 void ControlEndpoint::prune() {

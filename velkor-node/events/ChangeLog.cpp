@@ -40,9 +40,12 @@ std::string isoTime(std::chrono::system_clock::time_point at) {
 }
 
 Change madeSafe(Change change) {
-  for (std::string* text : {&change.name, &change.rolePath, &change.property, &change.method, &change.value,
+  for (std::string* text : {&change.name, &change.rolePath, &change.property, &change.method,
                             &change.author.subject, &change.author.clientId})
     *text = clientText(*text);
+  // The value is ASCII JSON already, escaped by JSON's rules: escaping it again would
+  // leave it no longer JSON for a script that reads the field. It is only cut.
+  change.value = clientText(change.value, kClientTextLimit, ClientTextEscapes::LeaveBackslash);
   return change;
 }
 

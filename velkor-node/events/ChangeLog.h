@@ -47,7 +47,7 @@ struct Change {
   std::string rolePath;  // the object's role path: "root.output"
   std::string property;  // the property's name; empty for a method of the converter's own
   std::string method;    // "Set", "AddSequenceItem", ..., "StoreCustom"
-  std::string value;     // the property's new value as JSON, or the method's arguments
+  std::string value;     // the property's new value as ASCII JSON, or the method's arguments
   ChangeAuthor author;
 };
 

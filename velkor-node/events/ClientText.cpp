@@ -65,13 +65,13 @@ void appendEscape(std::string& out, std::uint8_t byte) {
 
 }  // namespace
 
-std::string clientText(std::string_view text, std::size_t limit) {
+std::string clientText(std::string_view text, std::size_t limit, ClientTextEscapes escapes) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size() && i < limit) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte >= 0x20 && byte < 0x7F) {
-      if (byte == '\\') out += '\\';
+      if (byte == '\\' && escapes == ClientTextEscapes::DoubleBackslash) out += '\\';
       out += static_cast<char>(byte);
       ++i;
       continue;

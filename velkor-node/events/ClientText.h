@@ -12,6 +12,11 @@ namespace velkor::node::events {
 
 inline constexpr std::size_t kClientTextLimit = 200;  // bytes of the client's text kept
 
-std::string clientText(std::string_view text, std::size_t limit = kClientTextLimit);
+// A backslash is doubled, so that an escape cannot be faked by sending one; a text that is
+// already an unambiguous encoding (ASCII JSON) keeps its own.
+enum class ClientTextEscapes { DoubleBackslash, LeaveBackslash };
+
+std::string clientText(std::string_view text, std::size_t limit = kClientTextLimit,
+                       ClientTextEscapes escapes = ClientTextEscapes::DoubleBackslash);
 
 }  // namespace velkor::node::events
