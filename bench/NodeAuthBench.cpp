@@ -34,9 +34,9 @@ const std::string kSelf = "/x-nmos/node/v1.3/self";
 struct Door {
   TestKey key;
   node::auth::KeyStore keys;
-  node::auth::TokenCheck check{keys, nullptr, "node-3.example.com"};
+  node::auth::TokenCheck check{keys, "node-3.example.com"};
   node::events::NodeEvents events{nullptr};
-  node::auth::HttpGate gate{check, nullptr, node::auth::testing::secondsNow, events};
+  node::auth::HttpGate gate{check, nullptr, node::auth::unixSecondsNow, events};
   node::ResourceStore store{{"0d5e4f2a-6b1c-4d3e-9f8a-7b6c5d4e3f2a", "rack 4", "rack4", {{"10.0.0.4", 8080}}, {}}};
   node::NodeApi api{store};
   node::http::Request request{bhttp::verb::get, kSelf, 11};

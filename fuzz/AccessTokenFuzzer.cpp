@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static KeyStore keys;
   static const bool taken = (keys.take("https://auth.example.com", readKeySet(kKeySet).keys, 0), true);
   static_cast<void>(taken);
-  static const TokenCheck check(keys, [](const std::string&) { return true; }, "node-3.example.com");
+  static const TokenCheck check(keys, "node-3.example.com");
   const std::string_view token(reinterpret_cast<const char*>(data), size);
   for (const Access access : {Access::Read, Access::Write}) {
-    const Verdict verdict = check.checkRequest("/x-nmos/node/v1.3/self", access, token, 1'800'000'000);
+    const TokenVerdict verdict = check.checkRequest("/x-nmos/node/v1.3/self", access, token, 1'800'000'000);
     if (verdict.allowed()) std::abort();
   }
   return 0;

@@ -27,6 +27,19 @@ std::function<bool(const std::string&)> ruleOf(std::vector<std::string> patterns
   return [patterns = std::move(patterns)](const std::string& rolePath) { return anyIncludes(patterns, rolePath); };
 }
 
+// When a control connection of a token expiring at `expires` (seconds since 1970) is
+// closed: its expiry and the clocks' skew, or never for a token that outlives what the
+// system clock can count (the year 2262), rather than a sum that overflows into the past.
+std::optional<std::chrono::system_clock::time_point> closingTimeOf(std::int64_t expires) {
+  using std::chrono::seconds;
+  using std::chrono::system_clock;
+  const std::int64_t latest = std::chrono::duration_cast<seconds>(system_clock::time_point::max().time_since_epoch()).count();
+  const std::int64_t earliest = std::chrono::duration_cast<seconds>(system_clock::time_point::min().time_since_epoch()).count();
+  const std::int64_t skew = auth::TokenCheck::kClockSkewSeconds;
+  if (expires > latest - skew) return std::nullopt;
+  return system_clock::time_point(seconds(std::max(expires, earliest + 1) + skew));
+}
+
 }  // namespace
 
 control::Grant grantOf(const auth::TokenClaims& claims) {
@@ -37,8 +50,7 @@ control::Grant grantOf(const auth::TokenClaims& claims) {
     read.insert(read.end(), found->second.read.begin(), found->second.read.end());
     write.insert(write.end(), found->second.write.begin(), found->second.write.end());
   }
-  const auto until = std::chrono::system_clock::time_point(std::chrono::seconds(claims.expires + auth::TokenCheck::kClockSkewSeconds));
-  return {{ruleOf(std::move(read)), ruleOf(std::move(write))}, until};
+  return {{ruleOf(std::move(read)), ruleOf(std::move(write))}, closingTimeOf(claims.expires)};
 }
 
 events::ChangeAuthor authorOf(const http::ClientAddress& client, const auth::TokenClaims& claims) {

@@ -13,27 +13,23 @@
 #include <netdb.h>
 
 #include "ApiProto.h"
-#include "AuthorizationServer.h"
 #include "AvahiLoop.h"
 #include "ChangeJournal.h"
-#include "ClientCredentials.h"
 #include "ControlRoutes.h"
 #include "ConverterHub.h"
 #include "DnsSdBrowse.h"
 #include "DnsSdSources.h"
-#include "HttpGate.h"
 #include "HttpServer.h"
-#include "KeyStore.h"
 #include "MdnsAdvertiser.h"
 #include "MdnsBrowse.h"
 #include "Metrics.h"
 #include "NodeAdvertTxt.h"
 #include "NodeApi.h"
+#include "NodeAuthorization.h"
 #include "Registration.h"
 #include "ResourceStore.h"
 #include "StateFolder.h"
 #include "TlsContexts.h"
-#include "TokenCheck.h"
 
 namespace velkor::node {
 namespace {
@@ -72,10 +68,6 @@ std::string fullyQualifiedName() {
   const std::string canonical = found->ai_canonname != nullptr ? found->ai_canonname : name;
   freeaddrinfo(found);
   return canonical;
-}
-
-std::int64_t secondsNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // HEAD is answered like GET: the server sends the header alone.
@@ -207,47 +199,35 @@ int runNode(const NodeConfig& config, Transport& transport) {
   // mDNS on a thread of its own: a daemon that does not answer holds up nothing here.
   AvahiLoop avahi(note);
 
-  // Authorization: the keys, the server they come from, the check, and the node's own
-  // client for registering.
-  auth::KeyStore keys;
-  std::unique_ptr<auth::AuthorizationServer> authServer;
-  std::unique_ptr<auth::TokenCheck> tokenCheck;
-  std::unique_ptr<auth::HttpGate> gate;
-  std::unique_ptr<auth::ClientCredentials> oauthClient;
+  // Authorization: every token checked at the door against the facility's issuers, and
+  // the node's own client for registering.
+  std::unique_ptr<auth::NodeAuthorization> authorization;
   if (config.authorization) {
-    auth::AuthorizationServerOptions serverOptions;
-    serverOptions.configuredIssuer = config.authorizationServer;
-    serverOptions.httpsOnly = config.tls();
-    serverOptions.tls = authTls;
-    authServer = std::make_unique<auth::AuthorizationServer>(network, keys, dnsSdBrowser(config, avahi, kAuthService),
-                                                             serverOptions, note, secondsNow);
-    const std::string audience = config.hostName.empty() ? fullyQualifiedName() : config.hostName;
-    note("authorization on: tokens must name " + audience);
-    tokenCheck = std::make_unique<auth::TokenCheck>(
-        keys, [&authServer](const std::string& issuer) { return authServer->mayAsk(issuer); }, audience);
-    gate = std::make_unique<auth::HttpGate>(
-        *tokenCheck, [&authServer](const std::string& issuer) { authServer->ask(issuer); }, secondsNow, events);
-    auth::ClientCredentialsOptions clientOptions;
-    clientOptions.stateDir = config.stateDir;
-    clientOptions.clientName = "velkor-node " + description.label + " " + description.id;
-    clientOptions.tls = authTls;
-    oauthClient = std::make_unique<auth::ClientCredentials>(network, clientOptions, note);
-    authServer->onMetadata([&oauthClient](const auth::ServerMetadata& server) { oauthClient->useServer(server); });
+    auth::NodeAuthorizationOptions options;
+    options.configuredIssuer = config.authorizationServer;
+    options.trust = {config.tls(), authTls != nullptr, !config.tlsTrustedCa.empty()};
+    options.tls = authTls;
+    options.audience = config.hostName.empty() ? fullyQualifiedName() : config.hostName;
+    options.stateDir = config.stateDir;
+    options.clientName = "velkor-node " + description.label + " " + description.id;
+    note("authorization on: tokens must name " + options.audience);
+    authorization = std::make_unique<auth::NodeAuthorization>(network, events, dnsSdBrowser(config, avahi, kAuthService),
+                                                              std::move(options), note);
   }
 
   http::HttpServer server(network, events, [&](const http::Request& request, const http::ClientAddress& client) {
-    if (gate)
-      if (std::optional<http::Response> refusal = gate->screen(request, client)) return std::move(*refusal);
+    if (authorization)
+      if (std::optional<http::Response> refusal = authorization->gate().screen(request, client)) return std::move(*refusal);
     // With authorization /metrics is served on its own addresses only.
-    if (!gate && pathOf(request) == kMetricsPath) return metricsResponse(request, hub, events);
+    if (!authorization && pathOf(request) == kMetricsPath) return metricsResponse(request, hub, events);
     return api.handle(request);
   }, {}, tls.server);
   // A WebSocket upgrade for a converter's control endpoint; any other is answered like
   // any other request (404).
   server.setUpgradeHandler([&](const http::Request& request, const http::ClientAddress& client) -> http::UpgradeDecision {
-    if (!gate || !pathOf(request).starts_with(kControlPathPrefix))
+    if (!authorization || !pathOf(request).starts_with(kControlPathPrefix))
       return {controls.route(request, authorOf(client)), std::nullopt};
-    auth::HttpGate::Admission admission = gate->admitControl(request, client);
+    auth::ControlAdmission admission = authorization->gate().admitControl(request, client);
     if (admission.refusal) return {nullptr, std::move(admission.refusal)};
     return {controls.route(request, authorOf(client, admission.claims), grantOf(admission.claims)), std::nullopt};
   });
@@ -267,7 +247,7 @@ int runNode(const NodeConfig& config, Transport& transport) {
     note(problem);
     return 1;
   }
-  if (gate && metricsListening.empty()) note("authorization on and no metrics-listen: /metrics is served nowhere");
+  if (authorization && metricsListening.empty()) note("authorization on and no metrics-listen: /metrics is served nowhere");
 
   store.follow(hub);
   hub.start();
@@ -282,10 +262,10 @@ int runNode(const NodeConfig& config, Transport& transport) {
   });
   RegistrationOptions registrationOptions;
   registrationOptions.tls = tls.client;
-  registrationOptions.tokens = oauthClient.get();
+  registrationOptions.tokens = authorization ? &authorization->tokens() : nullptr;
   Registration registration(network, store, registryBrowser(config, avahi), registrationOptions,
                             [&](bool none) { advertiser.advertise(none); });
-  if (authServer) authServer->start();
+  if (authorization) authorization->start();
   registration.start();
 
   boost::asio::signal_set signals(network, SIGINT, SIGTERM);
@@ -293,7 +273,7 @@ int runNode(const NodeConfig& config, Transport& transport) {
     note("stopping");
     server.stop();
     metricsServer.stop();
-    if (authServer) authServer->stop();
+    if (authorization) authorization->stop();
     registration.leave(kLeaveLimit, [&] {
       hub.stop();
       network.stop();
@@ -302,7 +282,7 @@ int runNode(const NodeConfig& config, Transport& transport) {
   note("node " + description.id + " serving " + std::to_string(hub.converters().size()) + " converters");
   network.run();
   registration.stop();
-  if (authServer) authServer->stop();
+  if (authorization) authorization->stop();
   hub.stop();
   return 0;
 }

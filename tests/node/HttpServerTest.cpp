@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "Admission.h"
+#include "ConnectionAdmission.h"
 #include "FakeConverter.h"
 #include "HttpServer.h"
 #include "NodeApi.h"
@@ -452,27 +452,27 @@ TEST_F(ServerFixture, ARequestDribbledInIsClosedAtItsDeadlineWhileAnIdleOneStays
 
 // Who gives way at the cap, decided on time points of the test's own.
 TEST(AdmissionTest, ReplacesTheLongestWaitingPastItsGraceAndNeverOneBeingAnswered) {
-  struct Connection final : http::Admission::Member {
-    void replace(const http::Admission::Address&) override {}
+  struct Connection final : http::ConnectionAdmission::Member {
+    void replace(const http::ConnectionAdmission::Address&) override {}
   };
   http::ServerLimits limits;
   limits.connections = 3;
   limits.connectionsPerAddress = 2;
   limits.replaceAfter = 1s;
-  http::Admission admission(limits);
+  http::ConnectionAdmission admission(limits);
   const auto a = asio::ip::make_address("10.0.0.1");
   const auto b = asio::ip::make_address("10.0.0.2");
   const auto c = asio::ip::make_address("10.0.0.3");
-  const http::Admission::Clock::time_point t0{};
+  const http::ConnectionAdmission::TimePoint t0{};
   Connection first, second, third;
   admission.enter(first, a, t0);
   admission.enter(second, a, t0 + 1s);
-  EXPECT_EQ(admission.decide(a, t0 + 5s).verdict, http::Admission::Verdict::AddressLimit);
+  EXPECT_EQ(admission.decide(a, t0 + 5s).outcome, http::ConnectionAdmission::Outcome::AddressLimit);
   admission.enter(third, b, t0 + 2s);
 
   // The first is being answered: the second has waited longest.
   admission.answering(first);
-  EXPECT_EQ(admission.decide(c, t0 + 2500ms).verdict, http::Admission::Verdict::Admitted);
+  EXPECT_EQ(admission.decide(c, t0 + 2500ms).outcome, http::ConnectionAdmission::Outcome::Admitted);
   EXPECT_EQ(admission.decide(c, t0 + 2500ms).replaced, &second);
   // Answered, the first waits again from then: now the youngest, given time.
   admission.waiting(first, t0 + 3s);
@@ -484,7 +484,7 @@ TEST(AdmissionTest, ReplacesTheLongestWaitingPastItsGraceAndNeverOneBeingAnswere
   // Nobody has waited a second: the newcomer is refused.
   admission.waiting(first, t0 + 10s);
   admission.waiting(third, t0 + 10s);
-  EXPECT_EQ(admission.decide(c, t0 + 10500ms).verdict, http::Admission::Verdict::ConnectionLimit);
+  EXPECT_EQ(admission.decide(c, t0 + 10500ms).outcome, http::ConnectionAdmission::Outcome::ConnectionLimit);
 }
 
 std::string readWhole(const std::filesystem::path& file) {

@@ -52,6 +52,7 @@ class NodeProcess {
     return -1;
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int number) const { kill(pid_, number); }
 
  private:

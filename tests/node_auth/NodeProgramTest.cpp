@@ -10,6 +10,9 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iostream>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -80,9 +83,11 @@ class AuthorizationServerDouble {
     thread_.join();
   }
   std::string issuer() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+  int requests() const { return requests_; }
 
  private:
   http::Response answer(const http::Request& request) {
+    ++requests_;
     http::Response response{bhttp::status::ok, 11};
     response.set(bhttp::field::content_type, "application/json");
     if (request.target() == "/.well-known/oauth-authorization-server")
@@ -96,6 +101,7 @@ class AuthorizationServerDouble {
   }
 
   json keys_;
+  std::atomic<int> requests_{0};
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
   events::NodeEvents events_{nullptr};
@@ -189,6 +195,10 @@ TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
   const std::string changer =
       key.sign(claimsFor(authority.issuer(), {{"x-nmos-control", {{"read", {"root.*"}}, {"write", {"root.output"}}}}}));
   const std::string looker = key.sign(claimsFor(authority.issuer(), {{"x-nmos-ncp", {{"read", {"root.*"}}}}}));
+  // Valid until 2286: its expiry plus the clocks' skew in nanoseconds is past 64 bits.
+  json forCenturies = claimsFor(authority.issuer(), {{"x-nmos-control", {{"read", {"root.*"}}, {"write", {"root.output"}}}}});
+  forCenturies["exp"] = 1e10;
+  const std::string lasting = key.sign(forCenturies);
   struct Case {
     const char* what;
     std::string path;
@@ -199,6 +209,7 @@ TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
   const std::vector<Case> cases = {
       {"a writer's token in the header", control, changer, 0, 200},
       {"a writer's token in the query", control + "?access_token=" + changer, "", 0, 200},
+      {"a writer's token valid for centuries", control, lasting, 0, 200},
       {"a reader's token in the query", control + "?access_token=" + looker, "", 0, 401},
       {"no token", control, "", 401, 0},
       {"a Node API token", control, reader, 403, 0},
@@ -220,6 +231,73 @@ TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
   const std::size_t recorded = logged.find(change);
   ASSERT_NE(recorded, std::string::npos) << logged;
   EXPECT_EQ(logged.rfind("velkor-node: change to TQ4410 ", recorded), logged.rfind('\n', recorded) + 1) << logged;
+  std::filesystem::remove_all(folder);
+}
+
+// The node's resident size, in KiB, from /proc.
+long residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+std::size_t linesOf(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Floods of forged tokens as an attacker without any key sends them: the facility's
+// issuer with a final '/' and no key named, and a new long issuer on the server's host in
+// every token. Neither makes the node fetch more than once, grow, or write more than a
+// line a reason. The figures go to the test's output.
+TEST(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
+  if (!PrivateNetworkEnvironment::entered) GTEST_SKIP() << "no network namespace for this user";
+  const std::filesystem::path folder = test::makeScratchFolder("velkor-node-flood-");
+  const TestKey key;
+  AuthorizationServerDouble authority(key);
+  const std::filesystem::path config = folder / "node.conf";
+  std::ofstream(config) << "registry = none\nauthorization = true\nauthorization-server = " << authority.issuer()
+                        << "\nhost-name = node-3.example.com\n";
+  const std::filesystem::path log = folder / "node.log";
+  NodeProcess node({"--virtual", "--config", config.string(), "--state-dir", (folder / "state").string(), "--listen",
+                    "127.0.0.1:" + std::to_string(kNodePort)},
+                   log);
+  ASSERT_TRUE(node.started());
+  const std::string reader = key.sign(claimsFor(authority.issuer(), {{"x-nmos-node", {{"read", {"*"}}}}}));
+  http::ClientResponse self;
+  for (int attempt = 0; attempt < 100 && self.status != 200; ++attempt) {
+    self = fetch(kNodePort, kSelf, reader);
+    if (self.status != 200) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(self.status, 200u) << readWhole(log);
+
+  const long residentBefore = residentKiB(node.pid());
+  const int fetchesBefore = authority.requests();
+  const std::size_t linesBefore = linesOf(readWhole(log));
+  const TestKey rogue;
+  const std::string slashed = rogue.sign(claimsFor(authority.issuer() + "/", {{"x-nmos-node", {{"read", {"*"}}}}}));
+  for (int i = 0; i < 500; ++i) {
+    const unsigned status = fetch(kNodePort, kSelf, slashed).status;
+    ASSERT_TRUE(status == 401 || status == 503) << i << ": " << status;
+  }
+  const int slashFetches = authority.requests() - fetchesBefore;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string issuer = authority.issuer() + "/" + std::string(2000, 'x') + std::to_string(i);
+    const std::string forged = auth::testing::base64Url(R"({"alg":"RS512"})") + "." +
+                               auth::testing::base64Url(claimsFor(issuer, json::object()).dump()) + "." +
+                               auth::testing::base64Url("forged");
+    ASSERT_EQ(fetch(kNodePort, kSelf, forged).status, 401u) << i;
+  }
+  std::this_thread::sleep_for(200ms);
+  const long residentAfter = residentKiB(node.pid());
+  const int fetches = authority.requests() - fetchesBefore;
+  const std::size_t lines = linesOf(readWhole(log)) - linesBefore;
+  std::cout << "flood figures: fetches " << slashFetches << " (trailing '/'), " << fetches - slashFetches
+            << " (2,000 issuers); resident " << residentBefore << " KiB before, " << residentAfter << " KiB after; "
+            << lines << " log lines\n";
+  EXPECT_LE(slashFetches, 2);  // metadata and keys, once
+  EXPECT_EQ(fetches, slashFetches);
+  EXPECT_LT(residentAfter - residentBefore, 1024);
+  EXPECT_LE(lines, 3u);  // a line a reason: fetching_keys, bad_signature, unknown_issuer
   std::filesystem::remove_all(folder);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Base64.h"
+#include "UnixClock.h"
 
 namespace velkor::node::auth::testing {
 
@@ -23,9 +24,7 @@ inline std::string base64Url(std::string_view bytes) {
   return text;
 }
 
-inline std::int64_t secondsNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+using auth::unixSecondsNow;
 
 class TestKey {
  public:
@@ -75,7 +74,7 @@ class TestKey {
 
 // Claims as the facility's server gives a controller: this node's domain in the
 // audience, an hour to live, the rights given.
-inline nlohmann::json claimsFor(const std::string& issuer, nlohmann::json rights, std::int64_t now = secondsNow()) {
+inline nlohmann::json claimsFor(const std::string& issuer, nlohmann::json rights, std::int64_t now = unixSecondsNow()) {
   nlohmann::json claims = {{"iss", issuer},        {"sub", "operator@example.com"}, {"aud", {"https://*.example.com"}},
                            {"exp", now + 3600},    {"iat", now},                    {"client_id", "controller-1"},
                            {"scope", "node ncp"}};

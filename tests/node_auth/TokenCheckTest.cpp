@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "AccessRules.h"
+#include "AsciiCase.h"
 #include "KeyStore.h"
 #include "SigningKeys.h"
 #include "TestTokens.h"
@@ -36,7 +37,7 @@ class TokenCheckTest : public ::testing::Test {
   // The keys were fetched a while ago, as the hourly fetch leaves them.
   TokenCheckTest() { keys.take(kIssuer, keysOf(issuerKey), now - 600); }
 
-  std::int64_t now = testing::secondsNow();
+  std::int64_t now = unixSecondsNow();
   KeyStore keys;
 };
 
@@ -72,63 +73,147 @@ TEST_F(TokenCheckTest, AnswersEveryRequestByItsToken) {
     std::string token;
     std::string target;
     Access access;
-    std::optional<Refusal> expected;  // none: let through
-    bool mayAsk = false;              // the token's issuer may be asked for keys
+    std::optional<TokenRefusal> expected;  // none: let through
+    bool askedJustNow = false;             // the issuer gave its keys a moment ago
   };
   const std::vector<Case> cases = {
       {"a valid token", valid, self, Access::Read, std::nullopt},
-      {"no token", "", self, Access::Read, Refusal::NoToken},
-      {"random text", "2f1c0a7e-3b9d-4c55-9a2b-6f0e1d3c4b5a", self, Access::Read, Refusal::Malformed},
-      {"three parts of nothing", "a.b.c", self, Access::Read, Refusal::Malformed},
-      {"unsigned (alg none)", unsigned_, self, Access::Read, Refusal::Malformed},
-      {"HMAC named in the header", hmac, self, Access::Read, Refusal::Malformed},
-      {"a changed payload", tampered, self, Access::Read, Refusal::BadSignature},
-      {"expired", issuerKey.sign(expired), self, Access::Read, Refusal::Expired},
+      {"no token", "", self, Access::Read, TokenRefusal::NoToken},
+      {"random text", "2f1c0a7e-3b9d-4c55-9a2b-6f0e1d3c4b5a", self, Access::Read, TokenRefusal::Malformed},
+      {"three parts of nothing", "a.b.c", self, Access::Read, TokenRefusal::Malformed},
+      {"unsigned (alg none)", unsigned_, self, Access::Read, TokenRefusal::Malformed},
+      {"HMAC named in the header", hmac, self, Access::Read, TokenRefusal::Malformed},
+      {"a changed payload", tampered, self, Access::Read, TokenRefusal::FetchingKeys},
+      {"a changed payload, its issuer just asked", tampered, self, Access::Read, TokenRefusal::BadSignature, true},
+      {"expired", issuerKey.sign(expired), self, Access::Read, TokenRefusal::Expired},
       {"expired within the skew", issuerKey.sign(justExpired), self, Access::Read, std::nullopt},
-      {"not valid before later", issuerKey.sign(notYet), self, Access::Read, Refusal::NotYetValid},
-      {"issued in the future", issuerKey.sign(issuedLater), self, Access::Read, Refusal::NotYetValid},
-      {"meant for other hosts", issuerKey.sign(elsewhere), self, Access::Read, Refusal::WrongAudience},
+      {"not valid before later", issuerKey.sign(notYet), self, Access::Read, TokenRefusal::NotYetValid},
+      {"issued in the future", issuerKey.sign(issuedLater), self, Access::Read, TokenRefusal::NotYetValid},
+      {"meant for other hosts", issuerKey.sign(elsewhere), self, Access::Read, TokenRefusal::WrongAudience},
       {"naming this host exactly", issuerKey.sign(named), self, Access::Read, std::nullopt},
-      {"signed by a stranger, issuer not to be asked", strangerKey.sign(claimsFor(kIssuer, kNodeReader)), self,
-       Access::Read, Refusal::BadSignature},
+      {"signed by a stranger, its issuer just asked", strangerKey.sign(claimsFor(kIssuer, kNodeReader)), self,
+       Access::Read, TokenRefusal::BadSignature, true},
       {"signed by a key not held yet", strangerKey.sign(claimsFor(kIssuer, kNodeReader)), self, Access::Read,
-       Refusal::FetchingKeys, true},
+       TokenRefusal::FetchingKeys},
       {"naming a key not held yet", rotatedKey.sign(claimsFor(kIssuer, kNodeReader)), self, Access::Read,
-       Refusal::FetchingKeys, true},
-      {"expired and of a key not held: no fetch", strangerKey.sign(expired), self, Access::Read, Refusal::Expired, true},
+       TokenRefusal::FetchingKeys},
+      {"expired and of a key not held: no fetch", strangerKey.sign(expired), self, Access::Read, TokenRefusal::Expired},
       {"scope alone, the API's base", issuerKey.sign(scopeOnly), "/x-nmos/node/v1.3/", Access::Read, std::nullopt},
-      {"scope alone, below the base", issuerKey.sign(scopeOnly), self, Access::Read, Refusal::InsufficientScope},
+      {"scope alone, below the base", issuerKey.sign(scopeOnly), self, Access::Read, TokenRefusal::InsufficientScope},
       {"another API's scope and claim", issuerKey.sign(nonsense), "/x-nmos/node/v1.3", Access::Read,
-       Refusal::InsufficientScope},
+       TokenRefusal::InsufficientScope},
       {"a path the claim names", issuerKey.sign(devicesOnly), "/x-nmos/node/v1.3/devices/dev-1", Access::Read,
        std::nullopt},
-      {"a path it does not", issuerKey.sign(devicesOnly), self, Access::Read, Refusal::InsufficientScope},
+      {"a path it does not", issuerKey.sign(devicesOnly), self, Access::Read, TokenRefusal::InsufficientScope},
       {"climbing out of a path it names", issuerKey.sign(devicesOnly), "/x-nmos/node/v1.3/devices/../self",
-       Access::Read, Refusal::InsufficientScope},
-      {"read rights for a write", valid, self, Access::Write, Refusal::InsufficientScope},
+       Access::Read, TokenRefusal::InsufficientScope},
+      {"read rights for a write", valid, self, Access::Write, TokenRefusal::InsufficientScope},
       {"write rights for a write", issuerKey.sign(writer), self, Access::Write, std::nullopt},
       {"the root, without a token", "", "/", Access::Read, std::nullopt},
       {"x-nmos, without a token", "", "/x-nmos/", Access::Read, std::nullopt},
-      {"an API's base, without a token", "", "/x-nmos/node/", Access::Read, Refusal::NoToken},
+      {"an API's base, without a token", "", "/x-nmos/node/", Access::Read, TokenRefusal::NoToken},
   };
+  KeyStore justAsked;
+  justAsked.take(kIssuer, keysOf(issuerKey), now);
   for (const Case& c : cases) {
-    const TokenCheck check(keys, [&](const std::string&) { return c.mayAsk; }, kHost);
-    const Verdict verdict = check.checkRequest(c.target, c.access, c.token, now);
+    const TokenCheck check(c.askedJustNow ? justAsked : keys, kHost);
+    const TokenVerdict verdict = check.checkRequest(c.target, c.access, c.token, now);
     EXPECT_EQ(verdict.refusal, c.expected) << c.what << ": " << verdict.detail;
-    if (c.expected == Refusal::FetchingKeys) {
-      EXPECT_EQ(verdict.askIssuer, kIssuer) << c.what;
+    EXPECT_EQ(verdict.askIssuer, c.expected == TokenRefusal::FetchingKeys ? kIssuer : "") << c.what;
+  }
+}
+
+// Tokens made to get past the check: other issuers, other issuers' keys, headers the node
+// cannot honour, times out of any range. Two issuers are trusted here, as when DNS-SD
+// advertises two authorization servers: the facility's, and a second one of its own.
+TEST_F(TokenCheckTest, HostileTokens) {
+  const std::string kSecondIssuer = "https://auth-2.example.com";
+  const TestKey secondKey;
+  keys.take(kSecondIssuer, keysOf(secondKey), now - 600);
+  const auto claimsOf = [&](const std::string& issuer, const json& changes = json::object()) {
+    json claims = claimsFor(issuer, kNodeReader, now);
+    claims.update(changes);
+    return claims;
+  };
+  const json rs512 = {{"typ", "JWT"}, {"alg", "RS512"}};
+  json critical = rs512;
+  critical["crit"] = {"exp"};
+  critical["exp"] = now + 3600;
+  json emptyCritical = rs512;
+  emptyCritical["crit"] = json::array();
+  const TestKey rogueKey;
+  const TestKey rogueNamedLikeFacility("key-2");
+
+  struct Case {
+    const char* what;
+    std::string token;
+    std::optional<TokenRefusal> expected;
+  };
+  const std::vector<Case> cases = {
+      // The issuer decides which keys, and only the facility's issuers have any.
+      {"a rogue issuer on another port of the server's host", rogueKey.sign(claimsOf("https://auth.example.com:8443")),
+       TokenRefusal::UnknownIssuer},
+      {"a rogue issuer behind a certificate the node trusts", rogueKey.sign(claimsOf("https://127.0.0.2:18093")),
+       TokenRefusal::UnknownIssuer},
+      {"the facility's key, naming another issuer", issuerKey.sign(claimsOf("https://rogue.example.com")),
+       TokenRefusal::UnknownIssuer},
+      {"the facility's key, naming the second issuer", issuerKey.sign(claimsOf(kSecondIssuer)),
+       TokenRefusal::FetchingKeys},
+      {"the second issuer's key, naming the facility", secondKey.sign(claimsOf(kIssuer)), TokenRefusal::FetchingKeys},
+      {"a rogue key named as the facility's next", rogueNamedLikeFacility.sign(claimsOf(kIssuer)),
+       TokenRefusal::FetchingKeys},
+      {"the facility named with a final '/'", issuerKey.sign(claimsOf(kIssuer + "/")), std::nullopt},
+      {"the facility named with two", issuerKey.sign(claimsOf(kIssuer + "//")), TokenRefusal::UnknownIssuer},
+      {"an issuer that is no text", issuerKey.sign(claimsOf(kIssuer, {{"iss", 7}})), TokenRefusal::Malformed},
+      // RFC 7515, 4.1.11: critical extensions the node does not understand.
+      {"crit naming a claim", issuerKey.sign(claimsOf(kIssuer), critical), TokenRefusal::Malformed},
+      {"crit empty", issuerKey.sign(claimsOf(kIssuer), emptyCritical), TokenRefusal::Malformed},
+      // Times are numbers, and no number is too large to count.
+      {"exp as text", issuerKey.sign(claimsOf(kIssuer, {{"exp", std::to_string(now + 3600)}})), TokenRefusal::Malformed},
+      {"nbf as text", issuerKey.sign(claimsOf(kIssuer, {{"nbf", "0"}})), TokenRefusal::Malformed},
+      {"iat as text", issuerKey.sign(claimsOf(kIssuer, {{"iat", "now"}})), TokenRefusal::Malformed},
+      {"iat null", issuerKey.sign(claimsOf(kIssuer, {{"iat", nullptr}})), TokenRefusal::Malformed},
+      {"iat in the year 33658", issuerKey.sign(claimsOf(kIssuer, {{"iat", 1e12}})), TokenRefusal::NotYetValid},
+      {"nbf in the year 33658", issuerKey.sign(claimsOf(kIssuer, {{"nbf", 1e12}})), TokenRefusal::NotYetValid},
+      {"nbf beyond any range", issuerKey.sign(claimsOf(kIssuer, {{"nbf", 1e300}})), TokenRefusal::NotYetValid},
+      {"nbf long past", issuerKey.sign(claimsOf(kIssuer, {{"nbf", -1e300}})), std::nullopt},
+      {"exp beyond any range", issuerKey.sign(claimsOf(kIssuer, {{"exp", 1e300}})), std::nullopt},
+      {"exp in the year 2286", issuerKey.sign(claimsOf(kIssuer, {{"exp", 1e10}})), std::nullopt},
+      {"exp before any range", issuerKey.sign(claimsOf(kIssuer, {{"exp", -1e300}})), TokenRefusal::Expired},
+  };
+  const TokenCheck check(keys, kHost);
+  for (const Case& c : cases) {
+    const TokenVerdict verdict = check.check(c.token, now);
+    EXPECT_EQ(verdict.refusal, c.expected) << c.what << ": " << verdict.detail;
+    // Only an issuer the node trusts is ever asked, by the name it was recorded under.
+    if (!verdict.askIssuer.empty()) {
+      EXPECT_TRUE(verdict.askIssuer == kIssuer || verdict.askIssuer == kSecondIssuer) << c.what;
     }
+  }
+  // Once both servers were asked, none of those tokens is let through, nor fetched for.
+  keys.askFailed(kIssuer, now);
+  keys.askFailed(kSecondIssuer, now);
+  for (const Case& c : cases) {
+    if (c.expected != TokenRefusal::FetchingKeys) continue;
+    EXPECT_EQ(check.check(c.token, now).refusal, TokenRefusal::BadSignature) << c.what;
   }
 }
 
 TEST_F(TokenCheckTest, StatusAndNameOfEachRefusal) {
-  const std::vector<std::tuple<Refusal, unsigned, std::string>> expected = {
-      {Refusal::NoToken, 401, "no_token"},           {Refusal::Malformed, 401, "malformed"},
-      {Refusal::BadSignature, 401, "bad_signature"}, {Refusal::Expired, 401, "expired"},
-      {Refusal::NotYetValid, 401, "not_yet_valid"},  {Refusal::WrongAudience, 403, "wrong_audience"},
-      {Refusal::InsufficientScope, 403, "insufficient_scope"}, {Refusal::NoKeysYet, 503, "no_keys_yet"},
-      {Refusal::FetchingKeys, 503, "fetching_keys"},
+  const std::vector<std::tuple<TokenRefusal, unsigned, std::string>> expected = {
+      {TokenRefusal::NoToken, 401, "no_token"},
+      {TokenRefusal::InvalidRequest, 400, "invalid_request"},
+      {TokenRefusal::Malformed, 401, "malformed"},
+      {TokenRefusal::UnknownIssuer, 401, "unknown_issuer"},
+      {TokenRefusal::BadSignature, 401, "bad_signature"},
+      {TokenRefusal::Expired, 401, "expired"},
+      {TokenRefusal::NotYetValid, 401, "not_yet_valid"},
+      {TokenRefusal::WrongAudience, 403, "wrong_audience"},
+      {TokenRefusal::InsufficientScope, 403, "insufficient_scope"},
+      {TokenRefusal::NoKeysYet, 503, "no_keys_yet"},
+      {TokenRefusal::FetchingKeys, 503, "fetching_keys"},
   };
+  ASSERT_EQ(expected.size(), kTokenRefusalKinds);
   for (const auto& [refusal, status, name] : expected) {
     EXPECT_EQ(refusalStatus(refusal), status) << name;
     EXPECT_EQ(refusalName(refusal), name);
@@ -138,25 +223,29 @@ TEST_F(TokenCheckTest, StatusAndNameOfEachRefusal) {
 // Never served unchecked: before the first key, every token waits.
 TEST_F(TokenCheckTest, WithoutAnyKeyEveryTokenWaits) {
   const KeyStore none;
-  const TokenCheck check(none, nullptr, kHost);
-  EXPECT_EQ(check.check(issuerKey.sign(claimsFor(kIssuer, kNodeReader)), now).refusal, Refusal::NoKeysYet);
-  EXPECT_EQ(check.check("", now).refusal, Refusal::NoToken);
+  const TokenCheck check(none, kHost);
+  EXPECT_EQ(check.check(issuerKey.sign(claimsFor(kIssuer, kNodeReader)), now).refusal, TokenRefusal::NoKeysYet);
+  EXPECT_EQ(check.check("", now).refusal, TokenRefusal::NoToken);
 }
 
 // The server turns to a new key: a token of it is fetched for once, then let through;
 // once the server has dropped a key, its tokens are refused without asking again.
 TEST_F(TokenCheckTest, KeysRotate) {
-  const TokenCheck check(keys, [](const std::string&) { return true; }, kHost);
+  const TokenCheck check(keys, kHost);
   const std::string newer = rotatedKey.sign(claimsFor(kIssuer, kNodeReader));
   const std::string older = issuerKey.sign(claimsFor(kIssuer, kNodeReader));
-  EXPECT_EQ(check.check(newer, now).refusal, Refusal::FetchingKeys);
+  EXPECT_EQ(check.check(newer, now).refusal, TokenRefusal::FetchingKeys);
   keys.take(kIssuer, keysOf(rotatedKey), now);
   EXPECT_TRUE(check.check(newer, now).allowed());
-  EXPECT_EQ(check.check(older, now).refusal, Refusal::BadSignature);  // just asked: no second fetch
-  EXPECT_EQ(check.check(older, now + 60).refusal, Refusal::FetchingKeys);  // asked long ago
+  EXPECT_EQ(check.check(older, now).refusal, TokenRefusal::BadSignature);  // just asked: no second fetch
+  EXPECT_EQ(check.check(older, now + 60).refusal, TokenRefusal::FetchingKeys);  // asked long ago
   // A server that cannot be reached leaves the keys the node has.
   keys.askFailed(kIssuer, now + 60);
   EXPECT_TRUE(check.check(newer, now + 60).allowed());
+  // However many keys a server's set holds, the node keeps a few.
+  std::vector<SigningKey> many(3 * KeyStore::kMostKeysPerIssuer, keysOf(rotatedKey).front());
+  keys.take(kIssuer, std::move(many), now);
+  EXPECT_EQ(keys.size(), KeyStore::kMostKeysPerIssuer);
 }
 
 TEST(SigningKeysTest, TakesOnlyRsaVerifyingKeysOfSafeLength) {
@@ -211,6 +300,12 @@ TEST(AccessRulesTest, PatternsAudiencesAndPaths) {
   };
   for (const Audience& a : audiences)
     EXPECT_EQ(audienceNames(a.names, "node-3.example.com."), a.namesThisHost) << (a.names.empty() ? "" : a.names[0]);
+  // Letter case is ASCII's alone, for any byte a peer sends: no locale makes 0xC9 and 0xE9
+  // (É and é in Latin-1) one letter, and bytes from 0x80 up are compared as they are.
+  EXPECT_TRUE(equalsIgnoringCase("Bearer", "bEARER"));
+  EXPECT_TRUE(equalsIgnoringCase("\xff\x80", "\xff\x80"));
+  EXPECT_FALSE(equalsIgnoringCase("\xc9", "\xe9"));
+  EXPECT_FALSE(audienceNames({"n\xc9ud.example.com"}, "n\xe9ud.example.com"));
 
   const std::vector<std::tuple<std::string, std::optional<std::string>>> paths = {
       {"/", "/"},

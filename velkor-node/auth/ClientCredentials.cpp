@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AfterDelay.h"
+#include "AsciiCase.h"
 #include "Base64.h"
+#include "ClientText.h"
 
 namespace velkor::node::auth {
 namespace {
 
 namespace bhttp = boost::beast::http;
+using events::clientText;
 using nlohmann::json;
 
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
@@ -34,11 +38,6 @@ std::string formEncoded(const std::string& text) {
     }
   }
   return out;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 http::ClientRequest postTo(const http::Url& url, std::string body, const char* contentType,
@@ -83,7 +82,7 @@ void ClientCredentials::renew(std::function<void()> done) {
 void ClientCredentials::obtain() {
   if (busy_ || !server_) return;
   if (!server_->tokens) {
-    say("the authorization server " + server_->issuer + " gives no token endpoint");
+    say("the authorization server " + clientText(server_->issuer) + " gives no token endpoint");
     return finished(false);
   }
   busy_ = true;
@@ -94,7 +93,7 @@ void ClientCredentials::obtain() {
 
 void ClientCredentials::registerClient() {
   if (!server_->registration) {
-    say("the authorization server " + server_->issuer + " registers no clients, and this node is none of its clients");
+    say("the authorization server " + clientText(server_->issuer) + " registers no clients, and this node is none of its clients");
     return finished(false);
   }
   const json body = {{"client_name", options_.clientName},
@@ -102,13 +101,12 @@ void ClientCredentials::registerClient() {
                      {"scope", options_.scope},
                      {"token_endpoint_auth_method", kAuthMethodBasic}};
   http::sendRequest(network_, postTo(*server_->registration, body.dump(), http::kJsonContentType, options_),
-                    [this, alive = std::weak_ptr(alive_)](http::ClientResponse answer) {
-                      if (alive.expired()) return;
+                    [this, alive = lifetime_.watch()](http::ClientResponse answer) {
+                      if (alive.ended()) return;
                       const json registered = json::parse(answer.body, nullptr, false);
                       if ((answer.status != 200 && answer.status != 201) || !registered.is_object() ||
                           !registered.contains("client_id") || !registered["client_id"].is_string()) {
-                        say("client registration refused (" +
-                              (answer.status == 0 ? answer.error : "HTTP " + std::to_string(answer.status)) + ")");
+                        say("client registration refused (" + http::failureOf(answer) + ")");
                         return finished(false);
                       }
                       OAuthClient client{registered["client_id"].get<std::string>(), {}};
@@ -116,7 +114,7 @@ void ClientCredentials::registerClient() {
                         client.secret = registered["client_secret"].get<std::string>();
                       if (const std::string problem = saveClient(options_.stateDir, client); !problem.empty())
                         say("the OAuth client will not survive a restart: " + problem);
-                      say("registered as OAuth client " + client.id);
+                      say("registered as OAuth client " + clientText(client.id));
                       client_ = std::move(client);
                       requestToken();
                     });
@@ -125,14 +123,13 @@ void ClientCredentials::registerClient() {
 void ClientCredentials::requestToken() {
   http::ClientRequest request = postTo(*server_->tokens, tokenRequestForm(options_.scope), kFormContentType, options_);
   request.authorization = basicAuthorization(*client_);
-  http::sendRequest(network_, std::move(request), [this, alive = std::weak_ptr(alive_)](http::ClientResponse answer) {
-    if (alive.expired()) return;
+  http::sendRequest(network_, std::move(request), [this, alive = lifetime_.watch()](http::ClientResponse answer) {
+    if (alive.ended()) return;
     const json granted = json::parse(answer.body, nullptr, false);
     const bool bearer = granted.is_object() && granted.contains("token_type") && granted["token_type"].is_string() &&
-                        sameLetters(granted["token_type"].get_ref<const std::string&>(), kTokenTypeBearer);
+                        equalsIgnoringCase(granted["token_type"].get_ref<const std::string&>(), kTokenTypeBearer);
     if (answer.status != 200 || !bearer || !granted.contains("access_token") || !granted["access_token"].is_string()) {
-      say("no token from " + server_->issuer + " (" +
-            (answer.status == 0 ? answer.error : "HTTP " + std::to_string(answer.status)) + ")");
+      say("no token from " + clientText(server_->issuer) + " (" + http::failureOf(answer) + ")");
       // A server that no longer knows the client: registered again on the next try.
       if (answer.status == 400 || answer.status == 401) client_.reset();
       return finished(false);
@@ -144,10 +141,7 @@ void ClientCredentials::requestToken() {
     const std::chrono::seconds renewIn =
         std::max(kShortestRenewal, std::min(lifetime * 3 / 4, lifetime - options_.renewAhead));
     finished(true);
-    timer_.expires_after(renewIn);
-    timer_.async_wait([this](const boost::system::error_code& error) {
-      if (!error) obtain();
-    });
+    afterDelay(timer_, renewIn, [this] { obtain(); });
   });
 }
 
@@ -166,10 +160,7 @@ void ClientCredentials::say(const std::string& line) {
 }
 
 void ClientCredentials::retryLater() {
-  timer_.expires_after(options_.retry);
-  timer_.async_wait([this](const boost::system::error_code& error) {
-    if (!error) obtain();
-  });
+  afterDelay(timer_, options_.retry, [this] { obtain(); });
 }
 
 }  // namespace velkor::node::auth

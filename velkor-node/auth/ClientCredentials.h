@@ -18,6 +18,7 @@
 
 #include "ClientFile.h"
 #include "HttpClient.h"
+#include "Lifetime.h"
 #include "ServerMetadata.h"
 
 namespace velkor::node::auth {
@@ -77,7 +78,7 @@ class ClientCredentials final : public TokenSource {
   bool busy_ = false;
   std::vector<std::function<void()>> waiting_;
   boost::asio::steady_timer timer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
 };
 
 // The client credentials grant's form, and its Basic authorization (RFC 6749, 2.3.1).

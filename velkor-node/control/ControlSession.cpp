@@ -115,8 +115,8 @@ void ControlSession::commands(const nlohmann::json& message) {
     }
     try {
       model_.invoke(oid.value_or(0), command["methodId"], arguments,
-                    [this, alive = std::weak_ptr<const bool>(alive_), handle, asked = std::move(asked)](MethodResult result) {
-                      if (!alive.lock()) return;
+                    [this, alive = lifetime_.watch(), handle, asked = std::move(asked)](MethodResult result) {
+                      if (alive.ended()) return;
                       if (asked && result.isOk()) changeAccepted(*asked);
                       respond(handle, result);
                     });

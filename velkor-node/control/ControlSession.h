@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Lifetime.h"
 #include "ObjectModel.h"
 
 namespace velkor::node::control {
@@ -79,7 +80,7 @@ class ControlSession {
   // so far make, written out as they come, sent at its end.
   std::optional<std::string> gathered_;
   // Answers that arrive after the session ended are dropped.
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace velkor::node::control

@@ -119,15 +119,15 @@ ConverterModel::ConverterModel(ConverterAccess& access, ObjectModel::Options opt
 ConverterModel::~ConverterModel() { kept_.unwatch(keptWatch_); }
 
 ConverterAccess::Done ConverterModel::answerWith(Reply reply) {
-  return [alive = std::weak_ptr<const bool>(alive_), reply = std::move(reply)](ExchangeResult result,
+  return [alive = lifetime_.watch(), reply = std::move(reply)](ExchangeResult result,
                                                                              const ConverterState& state) {
-    if (alive.lock()) reply(resultOf(result, state));
+    if (!alive.ended()) reply(resultOf(result, state));
   };
 }
 
 ValueKeeper::Done ConverterModel::answerKept(Reply reply) {
-  return [alive = std::weak_ptr<const bool>(alive_), reply = std::move(reply)](std::string problem) {
-    if (!alive.lock()) return;
+  return [alive = lifetime_.watch(), reply = std::move(reply)](std::string problem) {
+    if (alive.ended()) return;
     // Not on disk is not set: a label the node would forget at its next start must not
     // read as taken.
     reply(problem.empty() ? MethodResult::ok()

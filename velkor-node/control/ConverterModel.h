@@ -12,6 +12,7 @@
 #include "ConverterAccess.h"
 #include "ValueKeeper.h"
 #include "ModelTable.h"
+#include "Lifetime.h"
 #include "ObjectModel.h"
 
 namespace velkor::node::control {
@@ -65,7 +66,7 @@ class ConverterModel {
   ObjectModel model_;
   ValueKeeper& kept_;
   int keptWatch_ = 0;
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace velkor::node::control

@@ -51,11 +51,11 @@ void KeptValueStore::Converter::writeNext() {
   KeptFileText made = keptFileText(info_, wanted, store_.fileLimit_);
   if (!made.problem.empty()) return finish("not kept: " + made.problem);
   writing_ = true;
-  boost::asio::post(store_.writer_, [this, network = &store_.network_, alive = std::weak_ptr(store_.alive_),
+  boost::asio::post(store_.writer_, [this, network = &store_.network_, alive = store_.lifetime_.watch(),
                                      text = std::move(made.text)] {
     std::string problem = writeWhole(file_, text);
     boost::asio::post(*network, [this, alive, problem = std::move(problem)]() mutable {
-      if (alive.lock()) finish(std::move(problem));
+      if (!alive.ended()) finish(std::move(problem));
     });
   });
 }

@@ -22,6 +22,7 @@
 
 #include "ConverterAccess.h"
 #include "KeptValueFile.h"
+#include "Lifetime.h"
 #include "ValueKeeper.h"
 
 namespace velkor::node::control {
@@ -88,7 +89,7 @@ class KeptValueStore {
   std::size_t fileLimit_;
   std::map<std::string, std::unique_ptr<Converter>> converters_;  // by device id
   // Answers that come back after the store is gone find this expired and touch nothing.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
   boost::asio::thread_pool writer_{1};
 };
 

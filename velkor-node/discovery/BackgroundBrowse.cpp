@@ -8,7 +8,7 @@ BackgroundBrowse::BackgroundBrowse(boost::asio::io_context& network, Browse brow
     : network_(network), browse_(std::move(browse)), found_(std::move(found)) {}
 
 BackgroundBrowse::~BackgroundBrowse() {
-  alive_.reset();
+  lifetime_.end();
   wait();
 }
 
@@ -16,8 +16,8 @@ void BackgroundBrowse::start() {
   wait();
   thread_ = std::thread([this] {
     std::vector<ServiceAdvert> adverts = browse_();
-    boost::asio::post(network_, [this, alive = std::weak_ptr(alive_), adverts = std::move(adverts)] {
-      if (alive.expired()) return;
+    boost::asio::post(network_, [this, alive = lifetime_.watch(), adverts = std::move(adverts)] {
+      if (alive.ended()) return;
       wait();
       found_(adverts);
     });

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Lifetime.h"
 #include "ServiceChoice.h"
 
 namespace velkor::node {
@@ -34,7 +35,7 @@ class BackgroundBrowse {
   Browse browse_;
   Found found_;
   std::thread thread_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
 };
 
 }  // namespace velkor::node

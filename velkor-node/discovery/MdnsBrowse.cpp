@@ -103,7 +103,7 @@ void resolved(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProto
     // The address rather than the advertised host name: a ".local" name is resolved
     // only where the system resolver asks mDNS, which it often does not.
     const std::string host = addressText(*address, interface);
-    if (!host.empty()) search->adverts.push_back({host, port, txtOf(txt)});
+    if (!host.empty()) search->adverts.push_back({host, port, txtOf(txt), true});
   }
   --search->resolving;
   avahi_service_resolver_free(resolver);

@@ -39,7 +39,7 @@ std::vector<ServiceCandidate> chooseServices(const std::vector<ServiceAdvert>& a
   for (const ServiceAdvert& advert : adverts) {
     const std::optional<int> priority = priorityOf(advert);
     if (!priority || advert.port == 0 || advert.port > 65535 || advert.host.empty() || !serves(advert, wanted)) continue;
-    ServiceCandidate candidate{advert.host, advert.port, *priority, advert.txt};
+    ServiceCandidate candidate{advert.host, advert.port, *priority, advert.txt, advert.multicast};
     // The same service found by mDNS and by unicast DNS-SD is one service.
     const auto same = [&](const ServiceCandidate& c) { return c.host == candidate.host && c.port == candidate.port; };
     if (std::none_of(chosen.begin(), chosen.end(), same)) chosen.push_back(std::move(candidate));

@@ -21,9 +21,16 @@ inline constexpr const char* kTxtApiAuth = "api_auth";
 inline constexpr const char* kTxtApiSelector = "api_selector";
 
 struct ServiceAdvert {
+  ServiceAdvert() = default;
+  ServiceAdvert(std::string host, unsigned port, std::map<std::string, std::string> txt, bool multicast = false)
+      : host(std::move(host)), port(port), txt(std::move(txt)), multicast(multicast) {}
+
   std::string host;
   unsigned port = 0;
   std::map<std::string, std::string> txt;
+  // Heard by mDNS, which anyone on the link can answer; otherwise from the facility's
+  // unicast DNS, or configured.
+  bool multicast = false;
 };
 
 struct ServiceCandidate {
@@ -31,6 +38,7 @@ struct ServiceCandidate {
   unsigned port = 0;
   int priority = 0;
   std::map<std::string, std::string> txt;
+  bool multicast = false;
   bool operator==(const ServiceCandidate&) const = default;
 };
 

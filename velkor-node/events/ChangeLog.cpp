@@ -1,5 +1,7 @@
 #include "ChangeLog.h"
 
+#include "AfterDelay.h"
+
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <ctime>
@@ -103,10 +105,7 @@ ChangeLog::Schedule ChangeLog::timerOn(boost::asio::any_io_executor executor) {
   // Owned by the schedule, and so by the log: a log that goes cancels its timer.
   auto timer = std::make_shared<boost::asio::steady_timer>(std::move(executor));
   return [timer](std::chrono::milliseconds delay, std::function<void()> then) {
-    timer->expires_after(delay);
-    timer->async_wait([then = std::move(then)](const boost::system::error_code& error) {
-      if (!error) then();
-    });
+    afterDelay(*timer, delay, std::move(then));
   };
 }
 

@@ -30,6 +30,13 @@ std::string certificateName(const std::string& host) {
   return !host.empty() && host.back() == '.' ? host.substr(0, host.size() - 1) : host;
 }
 
+// An exchange that ended before an answer, and why.
+ClientResponse noAnswer(std::string why) {
+  ClientResponse response;
+  response.error = std::move(why);
+  return response;
+}
+
 }  // namespace
 
 // The connection to one server and the request on it, plain or over TLS.
@@ -73,14 +80,14 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
     timer_.async_wait([self = this->shared_from_this(), turn](beast::error_code error) {
       if (error || turn != self->turn_) return;
       self->resolver_.cancel();
-      self->finish({0, {}, "timed out"});
+      self->finish(noAnswer("timed out"));
     });
     if (wire_) return write(turn, true);
     if (resolved_) return connect(turn);
     resolver_.async_resolve(host_, port_, [self = this->shared_from_this(), turn](beast::error_code error,
                                                                                   tcp::resolver::results_type found) {
       if (turn != self->turn_) return;
-      if (error) return self->finish({0, {}, "cannot resolve: " + error.message()});
+      if (error) return self->finish(noAnswer("cannot resolve: " + error.message()));
       self->resolved_ = std::move(found);
       self->connect(turn);
     });
@@ -103,9 +110,10 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
       wire_ = std::make_shared<Wire<Stream>>(Stream(network_));
     beast::get_lowest_layer(wire_->stream)
         .async_connect(*resolved_, [self = this->shared_from_this(), wire = wire_, turn](beast::error_code error,
-                                                                                        const tcp::endpoint&) {
+                                                                                        const tcp::endpoint& peer) {
           if (turn != self->turn_) return;
-          if (error) return self->finish({0, {}, "cannot connect: " + error.message()});
+          if (error) return self->finish(noAnswer("cannot connect: " + error.message()));
+          self->peerAddress_ = peer.address().to_string();
           if constexpr (std::is_same_v<Stream, TlsStream>)
             self->handshake(turn);
           else
@@ -119,12 +127,12 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
     boost::asio::ip::make_address(name, notAddress);
     // SNI carries names only; an address is checked against the certificate all the same.
     if (notAddress && SSL_set_tlsext_host_name(wire_->stream.native_handle(), name.c_str()) != 1)
-      return finish({0, {}, "cannot name " + name + " to the registry's TLS"});
+      return finish(noAnswer("cannot name " + name + " to the registry's TLS"));
     wire_->stream.set_verify_callback(boost::asio::ssl::host_name_verification(name));
     wire_->stream.async_handshake(boost::asio::ssl::stream_base::client,
                                   [self = this->shared_from_this(), wire = wire_, turn](beast::error_code error) {
                                     if (turn != self->turn_) return;
-                                    if (error) return self->finish({0, {}, "TLS handshake failed: " + error.message()});
+                                    if (error) return self->finish(noAnswer("TLS handshake failed: " + error.message()));
                                     self->write(turn, false);
                                   });
   }
@@ -163,7 +171,7 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
                         if (error) return self->failed(turn, reused, "no answer: " + error.message());
                         auto& answer = wire->parser->get();
                         const bool open = self->keepAlive_ && answer.keep_alive();
-                        ClientResponse response{answer.result_int(), std::move(answer.body()), {}};
+                        ClientResponse response{answer.result_int(), std::move(answer.body()), {}, self->peerAddress_};
                         if (!open) self->drop();
                         self->finish(std::move(response));
                       });
@@ -172,7 +180,7 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
   void failed(unsigned turn, bool reused, std::string why) {
     drop();
     if (reused) return connect(turn);
-    finish({0, {}, std::move(why)});
+    finish(noAnswer(std::move(why)));
   }
 
   void drop() {
@@ -202,6 +210,7 @@ class StreamLink final : public ClientConnection::Link, public std::enable_share
   const std::shared_ptr<boost::asio::ssl::context> tls_;
   const bool keepAlive_;
   std::optional<tcp::resolver::results_type> resolved_;
+  std::string peerAddress_;  // of the connection open now
   WirePointer wire_;
   unsigned turn_ = 0;  // answers of an earlier turn (timed out, closed) find it moved on
   ClientRequest request_;
@@ -215,6 +224,10 @@ std::shared_ptr<ClientConnection::Link> linkFor(boost::asio::io_context& network
 }
 
 }  // namespace
+
+std::string failureOf(const ClientResponse& response) {
+  return response.status == 0 ? response.error : "HTTP " + std::to_string(response.status);
+}
 
 void sendRequest(boost::asio::io_context& network, ClientRequest request, std::function<void(ClientResponse)> done) {
   // The link keeps itself alive through its handlers until it has answered.

@@ -27,7 +27,12 @@ struct ClientResponse {
   unsigned status = 0;  // 0: no answer (refused, timed out, unreadable); `error` says why
   std::string body;
   std::string error;
+  std::string peerAddress;  // the address the answer came from; empty with no connection
 };
+
+// Why an exchange gave no answer to go on with, for a log line: the transport's error, or
+// the status ("HTTP 404").
+std::string failureOf(const ClientResponse& response);
 
 struct ClientRequest {
   std::string host;

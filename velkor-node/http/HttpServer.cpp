@@ -8,6 +8,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <type_traits>
 
+#include "ClientText.h"
 #include "RequestRules.h"
 
 namespace velkor::node::http {
@@ -56,7 +57,7 @@ constexpr std::array<ParseRefusal, 2> kParseRefusals{{
     {bhttp::error::header_limit, 431, "request header too large"},
 }};
 
-Refusal refusalOf(const beast::error_code& error) {
+HeaderRefusal refusalOf(const beast::error_code& error) {
   for (const ParseRefusal& refusal : kParseRefusals)
     if (error == refusal.error) return {errorResponse(refusal.status, refusal.why), refusal.why, true};
   return {errorResponse(kBadRequest, "malformed request"), "malformed request (" + error.message() + ")", true};
@@ -84,13 +85,13 @@ Stream streamOver(tcp::socket socket, HttpServer::Shared& shared) {
 
 // One connection, plain or TLS: the same reading, answering and closing for both.
 template <class Stream>
-class Session final : public Admission::Member, public std::enable_shared_from_this<Session<Stream>> {
+class Session final : public ConnectionAdmission::Member, public std::enable_shared_from_this<Session<Stream>> {
  public:
   Session(tcp::socket socket, ClientAddress client, std::shared_ptr<HttpServer::Shared> shared)
       : stream_(streamOver<Stream>(std::move(socket), *shared)),
         client_(std::move(client)),
         shared_(std::move(shared)) {
-    shared_->admission.enter(*this, client_, Admission::Clock::now());
+    shared_->admission.enter(*this, client_, std::chrono::steady_clock::now());
   }
   ~Session() { shared_->admission.leave(*this); }
 
@@ -157,9 +158,10 @@ class Session final : public Admission::Member, public std::enable_shared_from_t
     const Request& header = parser_->get();
     const std::string_view target(header.target().data(), header.target().size());
     // The path alone: a query may hold a token.
-    asked_ = std::string(header.method_string()) + " " + std::string(target.substr(0, target.find('?')));
+    asked_ = events::clientText(std::string_view(header.method_string().data(), header.method_string().size())) + " " +
+             events::clientText(target.substr(0, target.find('?')));
     headOnly_ = header.method() == bhttp::verb::head;
-    if (std::optional<Refusal> refused = checkFraming(header)) return refuse(std::move(*refused), header.keep_alive());
+    if (std::optional<HeaderRefusal> refused = checkFraming(header)) return refuse(std::move(*refused), header.keep_alive());
     if (parser_->is_done()) return onRequest();
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = this->shared_from_this()](beast::error_code error, std::size_t) {
@@ -173,7 +175,7 @@ class Session final : public Admission::Member, public std::enable_shared_from_t
     Request request = parser_->release();
     const bool keepAlive = request.keep_alive();
     if (shared_->upgrade && beast::websocket::is_upgrade(request)) {
-      if (std::optional<Refusal> refused = checkUpgrade(request)) return refuse(std::move(*refused), keepAlive);
+      if (std::optional<HeaderRefusal> refused = checkUpgrade(request)) return refuse(std::move(*refused), keepAlive);
       UpgradeDecision decision = shared_->upgrade(request, client_);
       if (decision.taker) return handOn(decision.taker, std::move(request));
       if (decision.answer) return answer(std::move(*decision.answer), request.version(), keepAlive);
@@ -200,7 +202,7 @@ class Session final : public Admission::Member, public std::enable_shared_from_t
   }
 
   // The server's own refusal, logged with the client's address.
-  void refuse(Refusal refused, bool keepAlive) {
+  void refuse(HeaderRefusal refused, bool keepAlive) {
     const std::string status = std::to_string(refused.answer.result_int());
     shared_->events.record(Kind::RequestRefused, status,
                            "refused " + asked_ + " from " + from() + ": " + status + " " + refused.why);
@@ -221,7 +223,7 @@ class Session final : public Admission::Member, public std::enable_shared_from_t
       if (self->closed_) return;
       if (error) return self->fail(error);
       if (!keepAlive) return self->unreadInput_ ? self->linger() : self->close();
-      self->shared_->admission.waiting(*self, Admission::Clock::now());
+      self->shared_->admission.waiting(*self, std::chrono::steady_clock::now());
       self->waitForRequest();
     };
     if (headOnly_)
@@ -380,14 +382,14 @@ void HttpServer::admit(tcp::socket socket) {
         "refused a connection from " + client.to_string() + ": cannot set TCP_NODELAY (" + error.message() + ")");
     return;
   }
-  const Admission::Decision decision = shared_->admission.decide(client, Admission::Clock::now());
-  if (decision.verdict == Admission::Verdict::AddressLimit) {
+  const ConnectionAdmission::Decision decision = shared_->admission.decide(client, std::chrono::steady_clock::now());
+  if (decision.outcome == ConnectionAdmission::Outcome::AddressLimit) {
     shared_->events.record(Kind::ConnectionRefused, "address_limit",
                            "refused a connection from " + client.to_string() + ": " +
                                std::to_string(shared_->limits.connectionsPerAddress) + " open from that address");
     return;
   }
-  if (decision.verdict == Admission::Verdict::ConnectionLimit) {
+  if (decision.outcome == ConnectionAdmission::Outcome::ConnectionLimit) {
     shared_->events.record(Kind::ConnectionRefused, "connection_limit",
                            "refused a connection from " + client.to_string() + ": " +
                                std::to_string(shared_->limits.connections) +

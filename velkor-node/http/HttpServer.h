@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Admission.h"
+#include "ConnectionAdmission.h"
 #include "HttpMessages.h"
 #include "NodeEvents.h"
 #include "ServerLimits.h"
@@ -66,7 +66,7 @@ class HttpServer {
     UpgradeHandler upgrade;
     ServerLimits limits;
     std::shared_ptr<boost::asio::ssl::context> tls;
-    Admission admission;
+    ConnectionAdmission admission;
   };
 
  private:

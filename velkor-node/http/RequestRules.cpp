@@ -1,11 +1,13 @@
 #include "RequestRules.h"
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "AsciiCase.h"
+#include "ClientText.h"
 
 namespace velkor::node::http {
 namespace {
@@ -25,7 +27,7 @@ constexpr unsigned kBadRequest = 400;
 constexpr unsigned kNotImplemented = 501;
 constexpr unsigned kUpgradeRequired = 426;
 
-Refusal refusal(unsigned status, std::string why, bool close, const RequestHeader& header) {
+HeaderRefusal refusal(unsigned status, std::string why, bool close, const RequestHeader& header) {
   Response answer = errorResponse(status, why, header.version());
   return {std::move(answer), std::move(why), close};
 }
@@ -56,14 +58,11 @@ std::vector<std::string_view> transferCodings(const RequestHeader& header) {
   return codings;
 }
 
-bool isChunked(std::string_view coding) {
-  return boost::beast::iequals(boost::beast::string_view(coding.data(), coding.size()),
-                               boost::beast::string_view(kChunked.data(), kChunked.size()));
-}
+bool isChunked(std::string_view coding) { return equalsIgnoringCase(coding, kChunked); }
 
 }  // namespace
 
-std::optional<Refusal> checkFraming(const RequestHeader& header) {
+std::optional<HeaderRefusal> checkFraming(const RequestHeader& header) {
   if (header.version() >= kHttp11 && header.count(bhttp::field::host) != 1)
     return refusal(kBadRequest, "an HTTP/1.1 request names its Host once", false, header);
   if (header.count(bhttp::field::transfer_encoding) == 0) return std::nullopt;
@@ -77,11 +76,11 @@ std::optional<Refusal> checkFraming(const RequestHeader& header) {
   if (std::any_of(before.begin(), before.end(), isChunked))
     return refusal(kBadRequest, "chunked applied twice", true, header);
   if (!before.empty())
-    return refusal(kNotImplemented, "transfer coding " + std::string(before.front()) + " not supported", true, header);
+    return refusal(kNotImplemented, "transfer coding " + events::clientText(before.front()) + " not supported", true, header);
   return std::nullopt;
 }
 
-std::optional<Refusal> checkUpgrade(const RequestHeader& header) {
+std::optional<HeaderRefusal> checkUpgrade(const RequestHeader& header) {
   if (header.version() != kHttp11) return refusal(kBadRequest, "a WebSocket upgrade is HTTP/1.1", false, header);
   const auto key = header.find(bhttp::field::sec_websocket_key);
   if (key == header.end() || key->value().empty()) return refusal(kBadRequest, "no Sec-WebSocket-Key", false, header);
@@ -90,7 +89,7 @@ std::optional<Refusal> checkUpgrade(const RequestHeader& header) {
   const auto version = header.find(bhttp::field::sec_websocket_version);
   if (version == header.end()) return refusal(kBadRequest, "no Sec-WebSocket-Version", false, header);
   if (std::string_view(version->value().data(), version->value().size()) != kWebSocketVersion) {
-    Refusal refused =
+    HeaderRefusal refused =
         refusal(kUpgradeRequired, "WebSocket version " + std::string(kWebSocketVersion) + " only", false, header);
     refused.answer.set(bhttp::field::sec_websocket_version, std::string(kWebSocketVersion));
     // A 426 names the protocol to upgrade to, and marks that field for this hop only.

@@ -15,7 +15,7 @@ namespace velkor::node::http {
 
 using RequestHeader = boost::beast::http::request_header<>;
 
-struct Refusal {
+struct HeaderRefusal {
   Response answer;
   std::string why;  // what the log says of it
   // The bytes after the header cannot be told apart from a next request: the connection
@@ -24,8 +24,8 @@ struct Refusal {
 };
 
 // The header's framing and Host; nothing when the request may be read on.
-std::optional<Refusal> checkFraming(const RequestHeader& header);
+std::optional<HeaderRefusal> checkFraming(const RequestHeader& header);
 // A WebSocket upgrade's own fields, for a request Beast's `is_upgrade` takes for one.
-std::optional<Refusal> checkUpgrade(const RequestHeader& header);
+std::optional<HeaderRefusal> checkUpgrade(const RequestHeader& header);
 
 }  // namespace velkor::node::http

@@ -16,10 +16,6 @@ constexpr unsigned kUnauthorized = 401;
 
 bool failed(const http::ClientResponse& response) { return response.status == 0 || response.status >= 500; }
 
-std::string describe(const http::ClientResponse& response) {
-  return response.status == 0 ? response.error : "HTTP " + std::to_string(response.status);
-}
-
 void note(const std::string& line) { std::fprintf(stderr, "velkor-node: %s\n", line.c_str()); }
 
 }  // namespace
@@ -36,8 +32,8 @@ Registration::Registration(boost::asio::io_context& network, ResourceStore& stor
       retryTimer_(network),
       browser_(network, std::move(browse), [this](const std::vector<ServiceAdvert>& adverts) { browsed(adverts); }),
       leaving_(network) {
-  store_.listen([this, alive = std::weak_ptr(alive_)](const std::string& deviceId, const nlohmann::json* resource) {
-    if (alive.expired() || !running_) return;
+  store_.listen([this, alive = lifetime_.watch()](const std::string& deviceId, const nlohmann::json* resource) {
+    if (alive.ended() || !running_) return;
     changes_.push_back({deviceId, resource ? std::optional(*resource) : std::nullopt});
     flush();
   });
@@ -89,12 +85,12 @@ void Registration::unregister(std::vector<std::string> paths, std::size_t next,
   // resolver would otherwise eat.
   http::ClientRequest request = requestTo(registry, bhttp::verb::delete_, paths[next], std::nullopt, left);
   leaving_.send(std::move(request),
-                    [this, alive = std::weak_ptr(alive_), paths = std::move(paths), next, deadline,
+                    [this, alive = lifetime_.watch(), paths = std::move(paths), next, deadline,
                      done = std::move(done), name](const http::ClientResponse& response) mutable {
-                      if (alive.expired()) return;
+                      if (alive.ended()) return;
                       if (failed(response)) {
                         // The registry forgets the node when the heartbeats stop.
-                        note("could not leave " + name + " (" + describe(response) + ")");
+                        note("could not leave " + name + " (" + http::failureOf(response) + ")");
                         stop();
                         return done();
                       }
@@ -177,18 +173,18 @@ void Registration::backoff() {
 void Registration::registerNode(bool afterDelete) {
   const nlohmann::json body = {{"type", "node"}, {"data", store_.self()}};
   send(bhttp::verb::post, "/resource", body.dump(), [this, afterDelete](const http::ClientResponse& response) {
-    if (failed(response)) return failover(describe(response));
+    if (failed(response)) return failover(http::failureOf(response));
     const std::string nodeId = store_.self()["id"];
     if (response.status == 200 && !afterDelete) {
       // The registry still holds a node of this id from before the restart, with
       // resources that may be stale: clear it and register afresh.
       return send(bhttp::verb::delete_, "/resource/nodes/" + nodeId, std::nullopt,
                   [this](const http::ClientResponse& deleted) {
-                    if (failed(deleted)) return failover(describe(deleted));
+                    if (failed(deleted)) return failover(http::failureOf(deleted));
                     registerNode(true);
                   });
     }
-    if (response.status != 200 && response.status != 201) return failover("node refused: " + describe(response));
+    if (response.status != 200 && response.status != 201) return failover("node refused: " + http::failureOf(response));
     knownToRegistry_ = true;
     scheduleHeartbeat();
     changes_.clear();
@@ -207,8 +203,8 @@ void Registration::registerDevices(std::vector<std::string> ids, std::size_t nex
   }
   const nlohmann::json body = {{"type", "device"}, {"data", *store_.device(ids[next])}};
   send(bhttp::verb::post, "/resource", body.dump(), [this, ids = std::move(ids), next](const http::ClientResponse& r) {
-    if (failed(r)) return failover(describe(r));
-    if (r.status == 404 || r.status == 400) note("device " + ids[next] + " refused: " + describe(r));
+    if (failed(r)) return failover(http::failureOf(r));
+    if (r.status == 404 || r.status == 400) note("device " + ids[next] + " refused: " + http::failureOf(r));
     registerDevices(ids, next + 1);
   });
 }
@@ -230,7 +226,7 @@ void Registration::heartbeat() {
   const std::string nodeId = store_.self()["id"];
   scheduleHeartbeat();
   send(bhttp::verb::post, "/health/nodes/" + nodeId, std::nullopt, [this](const http::ClientResponse& response) {
-    if (failed(response)) return failover(describe(response));
+    if (failed(response)) return failover(http::failureOf(response));
     if (response.status == 404) {
       // Forgotten (missed heartbeats, or a restarted registry): everything again.
       heartbeatTimer_.cancel();
@@ -259,7 +255,7 @@ void Registration::flush() {
   auto retry = [this, change](const http::ClientResponse& response) {
     if (failed(response)) {
       changes_.push_front(change);
-      return failover(describe(response));
+      return failover(http::failureOf(response));
     }
     idle();
   };
@@ -281,9 +277,9 @@ http::ClientRequest Registration::requestTo(const ServiceCandidate& registry, bh
 
 void Registration::send(bhttp::verb method, const std::string& path, std::optional<std::string> body, Reply reply) {
   busy_ = true;
-  auto answered = [this, alive = std::weak_ptr(alive_), method, path, body, reply = std::move(reply)](
+  auto answered = [this, alive = lifetime_.watch(), method, path, body, reply = std::move(reply)](
                       const http::ClientResponse& response) mutable {
-    if (alive.expired()) return;
+    if (alive.ended()) return;
     if (!running_) {
       busy_ = false;
       return;
@@ -296,17 +292,21 @@ void Registration::send(bhttp::verb method, const std::string& path, std::option
     // request once more with it; refused again, the registry is given up like one that
     // failed, never asked in a loop.
     options_.tokens->renew([this, alive, method, path, body, reply = std::move(reply)]() mutable {
-      if (alive.expired()) return;
+      if (alive.ended()) return;
       if (!running_ || current_ >= candidates_.size()) {
         busy_ = false;
         return;
       }
       http::sendRequest(network_, requestTo(candidates_[current_], method, path, body, options_.requestLimit),
                         [this, alive, reply = std::move(reply)](const http::ClientResponse& again) {
-                          if (alive.expired()) return;
+                          if (alive.ended()) return;
                           busy_ = false;
                           if (!running_) return;
-                          if (again.status == kUnauthorized) return reply({0, {}, "the registry refuses the node's token"});
+                          if (again.status == kUnauthorized) {
+                            http::ClientResponse refused;
+                            refused.error = "the registry refuses the node's token";
+                            return reply(refused);
+                          }
                           reply(again);
                         });
     });

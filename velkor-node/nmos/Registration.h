@@ -20,6 +20,7 @@
 #include "BackgroundBrowse.h"
 #include "HttpClient.h"
 #include "ResourceStore.h"
+#include "Lifetime.h"
 #include "ServiceChoice.h"
 
 namespace velkor::node {
@@ -113,7 +114,7 @@ class Registration {
   http::ClientConnection leaving_;
   // Answers and browses may come back after the registration is gone (its network
   // thread runs on): they find this expired and touch nothing.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
 };
 
 }  // namespace velkor::node

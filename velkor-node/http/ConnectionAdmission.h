@@ -14,9 +14,9 @@
 
 namespace velkor::node::http {
 
-class Admission {
+class ConnectionAdmission {
  public:
-  using Clock = std::chrono::steady_clock;
+  using TimePoint = std::chrono::steady_clock::time_point;
   using Address = boost::asio::ip::address;
 
   // A connection let in, which can be closed to make room for one from `newcomer`.
@@ -28,23 +28,23 @@ class Admission {
     ~Member() = default;
   };
 
-  enum class Verdict { Admitted, AddressLimit, ConnectionLimit };
+  enum class Outcome { Admitted, AddressLimit, ConnectionLimit };
   struct Decision {
-    Verdict verdict;
+    Outcome outcome;
     // With Admitted: the connection to close first, or null when there is room.
     Member* replaced = nullptr;
   };
 
-  explicit Admission(const ServerLimits& limits) : limits_(limits) {}
+  explicit ConnectionAdmission(const ServerLimits& limits) : limits_(limits) {}
 
-  Decision decide(const Address& address, Clock::time_point now) const;
+  Decision decide(const Address& address, TimePoint now) const;
 
   // A connection let in now; it waits for its first request from now.
-  void enter(Member& member, const Address& address, Clock::time_point now);
+  void enter(Member& member, const Address& address, TimePoint now);
   // It has a complete request and waits for the server's answer: it keeps its place.
   void answering(Member& member);
   // Answered: it waits for its next request from `now`.
-  void waiting(Member& member, Clock::time_point now);
+  void waiting(Member& member, TimePoint now);
   // Closed or handed on; nothing if it had already gone.
   void leave(const Member& member);
 
@@ -54,7 +54,7 @@ class Admission {
   struct Entry {
     Member* member;
     Address address;
-    std::optional<Clock::time_point> waitingSince;  // empty while it is being answered
+    std::optional<TimePoint> waitingSince;  // empty while it is being answered
   };
   std::vector<Entry>::iterator find(const Member& member);
 

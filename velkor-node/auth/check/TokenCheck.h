@@ -3,11 +3,11 @@
 // only the token's text, the path and the access asked for, the keys held and the time.
 // The answer says how to refuse (401 for a token that proves nothing, 403 for one that
 // does not reach this far, 503 while the keys to decide are being fetched) and why, for
-// the log and the counters.
+// the log and the counters; a token whose issuer's keys lack the one it names also says
+// which issuer to ask, and asking is the caller's to do.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +17,11 @@
 
 namespace velkor::node::auth {
 
-enum class Refusal {
+enum class TokenRefusal {
   NoToken,
+  InvalidRequest,  // the request carries its token more than one way (RFC 6750, 3.1)
   Malformed,
+  UnknownIssuer,   // signed, maybe, but by no authorization server of the facility
   BadSignature,
   Expired,
   NotYetValid,
@@ -28,18 +30,18 @@ enum class Refusal {
   NoKeysYet,     // the node holds no key at all yet
   FetchingKeys,  // the token's issuer is being asked for the key
 };
-inline constexpr std::size_t kRefusalKinds = 9;
+inline constexpr std::size_t kTokenRefusalKinds = 11;
 
 // The name counters and logs use ("no_token", ...).
-const char* refusalName(Refusal refusal);
-// 401, 403 or 503.
-unsigned refusalStatus(Refusal refusal);
+const char* refusalName(TokenRefusal refusal);
+// 400, 401, 403 or 503.
+unsigned refusalStatus(TokenRefusal refusal);
 
-struct Verdict {
-  std::optional<Refusal> refusal;  // none: allowed
-  std::string detail;              // why, in words, for the log
-  std::optional<TokenClaims> claims;  // the token's, once it was read
-  std::string askIssuer;  // set with FetchingKeys: the issuer to ask for its keys
+struct TokenVerdict {
+  std::optional<TokenRefusal> refusal;  // none: allowed
+  std::string detail;                   // why, in words, for the log: a client's text made safe
+  std::optional<TokenClaims> claims;    // the token's, once it was read
+  std::string askIssuer;  // set with FetchingKeys: the trusted issuer to ask for its keys
 
   bool allowed() const { return !refusal; }
 };
@@ -48,22 +50,18 @@ class TokenCheck {
  public:
   // How far the node's clock and the authorization server's may disagree.
   static constexpr std::int64_t kClockSkewSeconds = 5;
-  // Whether the node may ask this issuer (a token's "iss") for its keys.
-  using MayAsk = std::function<bool(const std::string& issuer)>;
 
-  TokenCheck(const KeyStore& keys, MayAsk mayAsk, std::string hostName)
-      : keys_(keys), mayAsk_(std::move(mayAsk)), hostName_(std::move(hostName)) {}
+  TokenCheck(const KeyStore& keys, std::string hostName) : keys_(keys), hostName_(std::move(hostName)) {}
 
-  // The token alone: signature, times, audience. `now` in seconds since 1970, UTC.
-  Verdict check(std::string_view token, std::int64_t now) const;
+  // The token alone: issuer, signature, times, audience. `now` in seconds since 1970, UTC.
+  TokenVerdict check(std::string_view token, std::int64_t now) const;
   // A request: the target (its query ignored), the access it asks, the token it carries.
-  Verdict checkRequest(std::string_view target, Access access, std::string_view token, std::int64_t now) const;
+  TokenVerdict checkRequest(std::string_view target, Access access, std::string_view token, std::int64_t now) const;
 
   const std::string& hostName() const { return hostName_; }
 
  private:
   const KeyStore& keys_;
-  MayAsk mayAsk_;
   std::string hostName_;
 };
 

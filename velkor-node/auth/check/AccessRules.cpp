@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
+#include "ClientText.h"
+
 namespace velkor::node::auth {
 namespace {
 
@@ -9,11 +12,7 @@ constexpr std::string_view kApisRoot = "x-nmos";
 constexpr std::string_view kSchemeSeparator = "://";
 constexpr std::string_view kWildcardLabel = "*.";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+using events::clientText;
 
 std::string_view withoutFinalDot(std::string_view name) {
   return !name.empty() && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
@@ -27,9 +26,9 @@ bool nameMatches(std::string_view entry, std::string_view host) {
   if (entry.empty() || entry.find_first_of(":/?#@") != std::string_view::npos) return false;
   if (entry.starts_with(kWildcardLabel)) {
     const std::string_view suffix = entry.substr(1);  // ".example.com"
-    return host.size() > suffix.size() && sameName(host.substr(host.size() - suffix.size()), suffix);
+    return host.size() > suffix.size() && equalsIgnoringCase(host.substr(host.size() - suffix.size()), suffix);
   }
-  return sameName(entry, host);
+  return equalsIgnoringCase(entry, host);
 }
 
 std::vector<std::string_view> segmentsOf(std::string_view path) {
@@ -103,15 +102,15 @@ std::string pathRefusal(const TokenClaims& claims, std::string_view path, Access
   const auto rights = claims.rights.find(api);
   if (parts.size() <= 3) {
     const bool named = rights != claims.rights.end() || claims.scopes.contains(api);
-    return named ? std::string() : "the token names no API " + std::string(api);
+    return named ? std::string() : "the token names no API " + clientText(api);
   }
-  if (rights == claims.rights.end()) return "the token has no x-nmos-" + std::string(api) + " claim";
+  if (rights == claims.rights.end()) return "the token has no x-nmos-" + clientText(api) + " claim";
   // The claim's patterns start after the API's version and its slash.
   const std::size_t below = std::string_view("/").size() + kApisRoot.size() + 1 + api.size() + 1 + parts[2].size() + 1;
   const std::string_view rest = path.substr(std::min(below, path.size()));
   const std::vector<std::string>& patterns = access == Access::Write ? rights->second.write : rights->second.read;
   if (anyMatches(patterns, rest)) return {};
-  return std::string("no ") + (access == Access::Write ? "write" : "read") + " right for " + std::string(rest);
+  return std::string("no ") + (access == Access::Write ? "write" : "read") + " right for " + clientText(rest);
 }
 
 }  // namespace velkor::node::auth

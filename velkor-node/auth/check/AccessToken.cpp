@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Base64.h"
+#include "ClientText.h"
 
 namespace velkor::node::auth {
 namespace {
@@ -11,11 +12,16 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kAlgorithmRs512 = "RS512";
+constexpr const char* kCriticalHeader = "crit";
 constexpr std::string_view kRightsClaimPrefix = "x-nmos-";
 // A token travels in a header the server caps at 8 KiB; anything longer is no token.
 constexpr std::size_t kLongestToken = 8 * 1024;
-// Times past this (the year 5138) are taken as no time rather than risk overflow.
+// The node's range of times, either side of 1970 (to the year 5138): a time beyond it is
+// held at its edge, so that every comparison and sum stays within 64 bits, and a token
+// valid for centuries is simply valid for longer than anyone waits.
 constexpr std::int64_t kLatestTime = 100'000'000'000;
+
+using events::clientText;
 
 std::optional<json> jsonPart(std::string_view part) {
   const std::optional<std::string> bytes = decodeBase64Url(part);
@@ -34,12 +40,19 @@ bool stringsOf(const json& value, std::vector<std::string>& out) {
   return true;
 }
 
-std::optional<std::int64_t> timeOf(const json& payload, const char* name) {
-  if (!payload.contains(name) || !payload[name].is_number()) return std::nullopt;
-  // Seconds, maybe with a fraction; a time out of range has no meaning as one.
+struct TimeClaim {
+  std::optional<std::int64_t> seconds;  // none when the claim is absent
+  bool valid = true;                    // false when present and no number
+};
+
+TimeClaim timeOf(const json& payload, const char* name) {
+  if (!payload.contains(name)) return {};
+  if (!payload[name].is_number()) return {std::nullopt, false};
+  // Seconds, maybe with a fraction.
   const double seconds = payload[name].get<double>();
-  if (seconds <= -kLatestTime || seconds >= kLatestTime) return std::nullopt;
-  return static_cast<std::int64_t>(seconds);
+  if (seconds <= -kLatestTime) return {-kLatestTime};
+  if (seconds >= kLatestTime) return {kLatestTime};
+  return {static_cast<std::int64_t>(seconds)};
 }
 
 // Empty, or what is wrong with the claims.
@@ -56,11 +69,13 @@ std::string readClaims(const json& payload, TokenClaims& claims) {
     claims.audience.push_back(payload["aud"].get<std::string>());
   else if (!stringsOf(payload["aud"], claims.audience))
     return "an audience that is not a list of names";
-  const std::optional<std::int64_t> expires = timeOf(payload, "exp");
+  for (const char* name : {"exp", "iat", "nbf"})
+    if (!timeOf(payload, name).valid) return std::string("a claim ") + name + " that is no number";
+  const std::optional<std::int64_t> expires = timeOf(payload, "exp").seconds;
   if (!expires) return "no expiry";
   claims.expires = *expires;
-  claims.issuedAt = timeOf(payload, "iat");
-  claims.notBefore = timeOf(payload, "nbf");
+  claims.issuedAt = timeOf(payload, "iat").seconds;
+  claims.notBefore = timeOf(payload, "nbf").seconds;
   if (payload.contains("scope")) {
     if (!payload["scope"].is_string()) return "a scope that is not text";
     const std::string& scope = payload["scope"].get_ref<const std::string&>();
@@ -72,11 +87,11 @@ std::string readClaims(const json& payload, TokenClaims& claims) {
   }
   for (const auto& [name, value] : payload.items()) {
     if (!std::string_view(name).starts_with(kRightsClaimPrefix)) continue;
-    if (!value.is_object()) return "claim " + name + " is not an object";
+    if (!value.is_object()) return "claim " + clientText(name) + " is not an object";
     ApiRights rights;
     if ((value.contains("read") && !stringsOf(value["read"], rights.read)) ||
         (value.contains("write") && !stringsOf(value["write"], rights.write)))
-      return "claim " + name + " holds paths that are not text";
+      return "claim " + clientText(name) + " holds paths that are not text";
     claims.rights.emplace(name.substr(kRightsClaimPrefix.size()), std::move(rights));
   }
   return {};
@@ -95,6 +110,9 @@ TokenRead readAccessToken(std::string_view compact) {
   // The algorithm is fixed, never taken from the token: a token that names another (none,
   // or HMAC keyed with the public key) is refused before any key is tried.
   if (!header->contains("alg") || (*header)["alg"] != kAlgorithmRs512) return {std::nullopt, "not signed RS512"};
+  // RFC 7515, 4.1.11: a header naming extensions its reader must understand is refused
+  // by a reader that understands none of them.
+  if (header->contains(kCriticalHeader)) return {std::nullopt, "critical header parameters the node does not understand"};
   const std::optional<json> payload = jsonPart(compact.substr(firstDot + 1, secondDot - firstDot - 1));
   if (!payload) return {std::nullopt, "a payload that is not base64url JSON"};
   const std::optional<std::string> signature = decodeBase64Url(compact.substr(secondDot + 1));
