@@ -8,6 +8,7 @@
 #include "ConverterHub.h"
 #include "DemoConverters.h"
 #include "Metrics.h"
+#include "RunNetwork.h"
 #include "VirtualTransport.h"
 
 namespace velkor::node {
@@ -22,13 +23,7 @@ class ConverterHubTest : public ::testing::Test {
   // Runs the network thread until `done` holds, or fails after a while.
   template <typename Condition>
   bool runUntil(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      network.restart();
-      network.run_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return velkor::test::runNetworkUntil(network, done, kPatience);
   }
 
   SteadyClock clock;

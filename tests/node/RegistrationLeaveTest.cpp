@@ -10,6 +10,7 @@
 #include "FakeConverter.h"
 #include "HttpServer.h"
 #include "PrivateNetwork.h"
+#include "RunNetwork.h"
 #include "Registration.h"
 #include "ResourceStore.h"
 
@@ -56,12 +57,7 @@ class LeaveTest : public ::testing::Test {
 
   template <typename Condition>
   bool runUntil(Condition condition, std::chrono::milliseconds limit = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      network_.restart();
-      network_.run_for(10ms);
-    }
-    return condition();
+    return velkor::test::runNetworkUntil(network_, condition, limit);
   }
 
   boost::asio::io_context network_;

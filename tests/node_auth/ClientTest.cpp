@@ -15,6 +15,7 @@
 #include "FakeConverter.h"
 #include "HttpServer.h"
 #include "PrivateNetwork.h"
+#include "RunNetwork.h"
 #include "Registration.h"
 #include "ResourceStore.h"
 #include "ScratchFolder.h"
@@ -49,12 +50,7 @@ class NetworkTest : public ::testing::Test {
 
   template <typename Condition>
   bool runUntil(Condition condition, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      network.restart();
-      network.run_for(10ms);
-    }
-    return condition();
+    return velkor::test::runNetworkUntil(network, condition, limit);
   }
 
   boost::asio::io_context network;

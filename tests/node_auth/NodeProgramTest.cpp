@@ -15,6 +15,7 @@
 #include <iostream>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -159,27 +160,55 @@ ControlAnswer setOverControl(const std::string& path, const std::string& headerT
   return {0, json::parse(beast::buffers_to_string(buffer.data()))["responses"][0]["result"]};
 }
 
-TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
-  if (!PrivateNetworkEnvironment::entered) GTEST_SKIP() << "no network namespace for this user";
-  const std::filesystem::path folder = test::makeScratchFolder("velkor-node-auth-");
-  const TestKey key;
-  AuthorizationServerDouble authority(key);
-  const std::filesystem::path config = folder / "node.conf";
-  std::ofstream(config) << "registry = none\nauthorization = true\nauthorization-server = " << authority.issuer()
-                        << "\nhost-name = node-3.example.com\nmetrics-listen = 127.0.0.1:" << kMetricsPort << "\n";
-  const std::filesystem::path log = folder / "node.log";
-  NodeProcess node({"--virtual", "--config", config.string(), "--state-dir", (folder / "state").string(), "--listen",
-                    "127.0.0.1:" + std::to_string(kNodePort)},
-                   log);
-  ASSERT_TRUE(node.started());
-
-  const std::string reader = key.sign(claimsFor(authority.issuer(), {{"x-nmos-node", {{"read", {"*"}}}}}));
-  // Answered 503 until the node holds the server's keys, then served.
-  http::ClientResponse self;
-  for (int attempt = 0; attempt < 100 && self.status != 200; ++attempt) {
-    self = fetch(kNodePort, kSelf, reader);
-    if (self.status != 200) std::this_thread::sleep_for(50ms);
+// velkor-node --virtual behind a double of the facility's authorization server, in a
+// scratch folder of its own.
+class NodeProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateNetworkEnvironment::entered) GTEST_SKIP() << "no network namespace for this user";
   }
+  void TearDown() override {
+    node.reset();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  // Starts the node with the configuration every test shares and `moreConfig`; false
+  // when it could not be started.
+  bool start(const std::string& moreConfig = {}) {
+    folder = test::makeScratchFolder("velkor-node-auth-");
+    log = folder / "node.log";
+    const std::filesystem::path config = folder / "node.conf";
+    std::ofstream(config) << "registry = none\nauthorization = true\nauthorization-server = " << authority.issuer()
+                          << "\nhost-name = node-3.example.com\n"
+                          << moreConfig;
+    node.emplace(std::vector<std::string>{"--virtual", "--config", config.string(), "--state-dir",
+                                          (folder / "state").string(), "--listen",
+                                          "127.0.0.1:" + std::to_string(kNodePort)},
+                 log);
+    return node->started();
+  }
+
+  // Answered 503 until the node holds the server's keys, then served.
+  http::ClientResponse servedOnceKeysAreIn(const std::string& token) {
+    http::ClientResponse self;
+    for (int attempt = 0; attempt < 100 && self.status != 200; ++attempt) {
+      self = fetch(kNodePort, kSelf, token);
+      if (self.status != 200) std::this_thread::sleep_for(50ms);
+    }
+    return self;
+  }
+
+  const TestKey key;
+  AuthorizationServerDouble authority{key};
+  std::filesystem::path folder;
+  std::filesystem::path log;
+  std::optional<NodeProcess> node;
+};
+
+TEST_F(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
+  ASSERT_TRUE(start("metrics-listen = 127.0.0.1:" + std::to_string(kMetricsPort) + "\n"));
+  const std::string reader = key.sign(claimsFor(authority.issuer(), {{"x-nmos-node", {{"read", {"*"}}}}}));
+  const http::ClientResponse self = servedOnceKeysAreIn(reader);
   ASSERT_EQ(self.status, 200u) << self.error << "\n" << readWhole(log);
   EXPECT_EQ(json::parse(self.body)["api"]["endpoints"][0]["authorization"], true);
   EXPECT_EQ(fetch(kNodePort, kSelf).status, 401u);
@@ -231,7 +260,6 @@ TEST(NodeProgramTest, ApiAndControlBehindTokensMetricsOnTheirOwnAddress) {
   const std::size_t recorded = logged.find(change);
   ASSERT_NE(recorded, std::string::npos) << logged;
   EXPECT_EQ(logged.rfind("velkor-node: change to TQ4410 ", recorded), logged.rfind('\n', recorded) + 1) << logged;
-  std::filesystem::remove_all(folder);
 }
 
 // The node's resident size, in KiB, from /proc.
@@ -249,28 +277,12 @@ std::size_t linesOf(const std::string& text) { return static_cast<std::size_t>(s
 // issuer with a final '/' and no key named, and a new long issuer on the server's host in
 // every token. Neither makes the node fetch more than once, grow, or write more than a
 // line a reason. The figures go to the test's output.
-TEST(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
-  if (!PrivateNetworkEnvironment::entered) GTEST_SKIP() << "no network namespace for this user";
-  const std::filesystem::path folder = test::makeScratchFolder("velkor-node-flood-");
-  const TestKey key;
-  AuthorizationServerDouble authority(key);
-  const std::filesystem::path config = folder / "node.conf";
-  std::ofstream(config) << "registry = none\nauthorization = true\nauthorization-server = " << authority.issuer()
-                        << "\nhost-name = node-3.example.com\n";
-  const std::filesystem::path log = folder / "node.log";
-  NodeProcess node({"--virtual", "--config", config.string(), "--state-dir", (folder / "state").string(), "--listen",
-                    "127.0.0.1:" + std::to_string(kNodePort)},
-                   log);
-  ASSERT_TRUE(node.started());
+TEST_F(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
+  ASSERT_TRUE(start());
   const std::string reader = key.sign(claimsFor(authority.issuer(), {{"x-nmos-node", {{"read", {"*"}}}}}));
-  http::ClientResponse self;
-  for (int attempt = 0; attempt < 100 && self.status != 200; ++attempt) {
-    self = fetch(kNodePort, kSelf, reader);
-    if (self.status != 200) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_EQ(self.status, 200u) << readWhole(log);
+  ASSERT_EQ(servedOnceKeysAreIn(reader).status, 200u) << readWhole(log);
 
-  const long residentBefore = residentKiB(node.pid());
+  const long residentBefore = residentKiB(node->pid());
   const int fetchesBefore = authority.requests();
   const std::size_t linesBefore = linesOf(readWhole(log));
   const TestKey rogue;
@@ -288,7 +300,7 @@ TEST(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
     ASSERT_EQ(fetch(kNodePort, kSelf, forged).status, 401u) << i;
   }
   std::this_thread::sleep_for(200ms);
-  const long residentAfter = residentKiB(node.pid());
+  const long residentAfter = residentKiB(node->pid());
   const int fetches = authority.requests() - fetchesBefore;
   const std::size_t lines = linesOf(readWhole(log)) - linesBefore;
   std::cout << "flood figures: fetches " << slashFetches << " (trailing '/'), " << fetches - slashFetches
@@ -298,7 +310,6 @@ TEST(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
   EXPECT_EQ(fetches, slashFetches);
   EXPECT_LT(residentAfter - residentBefore, 1024);
   EXPECT_LE(lines, 3u);  // a line a reason: fetching_keys, bad_signature, unknown_issuer
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "HttpServer.h"
 #include "NodeAuthorization.h"
 #include "PrivateNetwork.h"
+#include "RunNetwork.h"
 #include "ScratchFolder.h"
 #include "ServerMetadata.h"
 #include "TestTokens.h"
@@ -149,12 +150,7 @@ class FacilityTrustTest : public ::testing::Test {
 
   template <typename Condition>
   bool runUntil(Condition condition, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-      network.restart();
-      network.run_for(10ms);
-    }
-    return condition();
+    return velkor::test::runNetworkUntil(network, condition, limit);
   }
   void runFor(std::chrono::milliseconds span) {
     network.restart();
