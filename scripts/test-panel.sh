@@ -12,6 +12,7 @@ build_dir=${BUILD_DIR:-build}
 shots=${1:-}
 address=127.0.0.1
 port=8080
+read_only_port=8081  # a second node, read-only: a refusal the page must say
 devtools=9222
 
 scripts/install-deps.sh esbuild chromium python3-websocket
@@ -35,6 +36,10 @@ printf 'registry = none\n' >"$work/node.conf"
 ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
   --listen "$address:$port" --state-dir "$work/state" 2>"$work/node.log" &
 pids+=($!)
+printf 'registry = none\nread-only = true\n' >"$work/read-only.conf"
+ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/read-only.conf" \
+  --listen "$address:$read_only_port" --state-dir "$work/state-read-only" 2>"$work/read-only.log" &
+pids+=($!)
 ip netns exec "$ns" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
   --user-data-dir="$work/chromium" --remote-debugging-address=127.0.0.1 --remote-debugging-port=$devtools \
   about:blank 2>"$work/chromium.log" &
@@ -42,14 +47,15 @@ pids+=($!)
 
 # Both up: the node's devices listed, the browser's DevTools answering.
 ready() {
-  ip netns exec "$ns" python3 - "$address" "$port" "$devtools" <<'PY'
+  ip netns exec "$ns" python3 - "$address" "$port" "$read_only_port" "$devtools" <<'PY'
 import json, sys, time, urllib.request
-address, port, devtools = sys.argv[1], sys.argv[2], sys.argv[3]
+address, port, read_only_port, devtools = sys.argv[1:5]
+def devices(at):
+    return json.load(urllib.request.urlopen(f"http://{address}:{at}/x-nmos/node/v1.3/devices/", timeout=2))
 for _ in range(150):
     try:
-        devices = json.load(urllib.request.urlopen(f"http://{address}:{port}/x-nmos/node/v1.3/devices/", timeout=2))
         urllib.request.urlopen(f"http://127.0.0.1:{devtools}/json/version", timeout=2)
-        if len(devices) == 3:
+        if len(devices(port)) == 3 and len(devices(read_only_port)) == 3:
             sys.exit(0)
     except OSError:
         pass
@@ -63,7 +69,8 @@ if ! ready; then
 fi
 
 mkdir -p "$work/shots"
-if ! ip netns exec "$ns" /usr/bin/python3 tests/panel/panel_check.py "http://$address:$port" $devtools "$work/shots"; then
+if ! ip netns exec "$ns" /usr/bin/python3 tests/panel/panel_check.py "http://$address:$port" \
+    "http://$address:$read_only_port" $devtools "$work/shots"; then
   echo "test-panel: the node's log:"
   tail -40 "$work/node.log"
   exit 1

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Drives the browser panel in headless Chromium over the DevTools protocol as an operator
 would, against a running `velkor-node --virtual`: the headers the node sends, a browser
-at / led to the panel, every converter listed, each model's status page in words, a
-change made by an IS-12 client of this check's own shown live, no script error and
-nothing refused by the page's Content-Security-Policy; screenshots at a desktop's and a
-phone's width.
+at / led to the panel, every converter listed, each model's status and output page in
+words, a change made by an IS-12 client of this check's own shown live, a change made on
+the page's output page confirmed by that client, a change refused by a read-only node
+said in its words beside the list, no script error and nothing refused by
+the page's Content-Security-Policy; screenshots at a desktop's and a phone's width.
 
-    panel_check.py NODE-URL DEVTOOLS-PORT SCREENSHOT-DIR
+    panel_check.py NODE-URL READ-ONLY-NODE-URL DEVTOOLS-PORT SCREENSHOT-DIR
 """
 import base64
 import gzip
@@ -19,7 +20,7 @@ import urllib.request
 
 import websocket
 
-NODE, DEVTOOLS_PORT, SHOTS = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+NODE, READ_ONLY_NODE, DEVTOOLS_PORT, SHOTS = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 PATIENCE = 15  # seconds; far beyond what a page on loopback needs
 CSP = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
        "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
@@ -35,6 +36,12 @@ EXPECTED = {
                    ("SDI Output Source from", "HDMI"), ("SDI Audio Source from", "Follow HDMI")],
 }
 FILES = ("", "panel.js", "panel.css", "icon.svg")
+# Their output pages: each list's label and the word chosen.
+EXPECTED_OUTPUT = {
+    "Studio A": [["Output Format", "720p24"], ["HDMI Color Space", "RGB 4:4:4"], ["AV Output Type", "PAL"]],
+    "Stage Left": [["Output Format", "1080i50"], ["SDI Output Source from", "HDMI"],
+                   ["SDI Audio Source from", "Follow HDMI"]],
+}
 failures = []
 
 
@@ -102,6 +109,9 @@ class Is12:
         members = self.command(1, {"level": 1, "index": 1}, {"id": {"level": 2, "index": 2}})["value"]
         return next(m["oid"] for m in members if m["role"] == role)
 
+    def get(self, oid, prop):
+        return self.command(oid, {"level": 1, "index": 1}, {"id": prop})
+
     def set(self, oid, prop, value):
         return self.command(oid, {"level": 1, "index": 2}, {"id": prop, "value": value})
 
@@ -149,6 +159,9 @@ class Browser:
         print("screenshot %s (%dx%d)" % (path, width, height))
 
 
+OUTPUT = ("[...document.querySelectorAll('#output-settings select')]"
+          ".map(s => [document.querySelector('label[for=\"' + s.id + '\"]').textContent,"
+          " s.selectedOptions.length ? s.selectedOptions[0].text : ''])")
 LIST = "[...document.querySelectorAll('#converters button')].map(b => b.innerText.replace(/\\n/g, ' | '))"
 FIELDS = ("[...document.querySelectorAll('#status-fields input')]"
           ".map(i => [document.querySelector('label[for=\"' + i.id + '\"]').textContent, i.value])")
@@ -165,6 +178,11 @@ def open_converter(browser, name):
         check(True, "the status page of %s in the window's words: %s" % (name, "; ".join(v for _, v in EXPECTED[name])))
     else:
         print("     shown: %s" % browser.evaluate(FIELDS))
+    output = until(lambda: browser.evaluate(OUTPUT) == EXPECTED_OUTPUT[name], "the output page of %s in words" % name)
+    if output:
+        check(True, "the output page of %s in the window's words: %s" % (name, EXPECTED_OUTPUT[name]))
+    else:
+        print("     shown: %s" % browser.evaluate(OUTPUT))
 
 
 def main():
@@ -194,8 +212,39 @@ def main():
     if ["HDMI Output Status", "1080p50"] in (browser.evaluate(FIELDS) or []):
         check(True, "the change made elsewhere shown live (HDMI Output Status 1080p50)")
 
+    # A change on the page, sent at once (Auto Apply), taken by the converter.
+    chose = browser.evaluate(
+        "(() => { const s = document.getElementById('output-0'); const o = [...s.options].find(o => o.text === '1080p25');"
+        " s.value = o.value; s.dispatchEvent(new Event('change')); return o.value; })()")
+    check(chose == "4", "1080p25 chosen on the page's output page")
+    output_oid = control.oid_of("output")
+    until(lambda: control.get(output_oid, {"level": 3, "index": 1}).get("value") == 4,
+          "the page's change taken by the converter, as another client reads it")
+    check(control.get(output_oid, {"level": 3, "index": 1}).get("value") == 4,
+          "the page's change taken by the converter, as another client reads it")
+    until(lambda: ["HDMI Output Status", "1080p25"] in (browser.evaluate(FIELDS) or []),
+          "the page's change shown on its status page")
+    check(browser.evaluate("document.getElementById('answer-0').textContent") == "",
+          "no refusal beside the control after a change the converter took")
+
     browser.screenshot(SHOTS + "/panel-desktop.png", 1280, 720, False)
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
+
+    # A node that changes nothing: the refusal said beside the list, the list back at
+    # the converter's value.
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    browser.call("Page.navigate", url=READ_ONLY_NODE + "/panel/")
+    until(lambda: len(browser.evaluate(LIST) or []) == 3, "the read-only node's converters listed")
+    open_converter(browser, "Studio A")
+    browser.evaluate("(() => { const s = document.getElementById('output-0'); s.value = '4';"
+                     " s.dispatchEvent(new Event('change')); })()")
+    refusal = "this node is read-only: it changes nothing"
+    said = until(lambda: browser.evaluate("document.getElementById('answer-0').textContent") == refusal,
+                 "the read-only node's refusal said beside the list")
+    if said:
+        check(True, "the refusal said beside the list: %s" % refusal)
+    check(until(lambda: browser.evaluate(OUTPUT) == EXPECTED_OUTPUT["Studio A"], "the list back at the converter's value")
+          is not None, "the list back at the converter's value after the refusal")
     check(not browser.problems, "no script error or refusal by the page's policy: %s" % browser.problems)
     if failures:
         print("%d checks failed" % len(failures))

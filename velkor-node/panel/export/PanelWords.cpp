@@ -1,7 +1,7 @@
 // Writes the words the browser panel shows, taken from the tables the window and the
 // node show them from, so that none is typed a second time: the status pages' labels
-// and texts (words/), and each model's pages as the node's control model has them (the
-// settings, their property ids and their lists' words).
+// and texts, the output page's labels (words/), with the settings, property ids and list
+// words of the node's control model.
 //
 //   velkor-panel-words OUTPUT.json
 //
@@ -9,7 +9,7 @@
 // is found by trying each: a field that follows the firmware bytes is shown from the
 // device manager's revision, one that follows a byte no setting holds (the input's
 // format) from the status monitor's word, and any other from the settings it follows,
-// as a table over their codes.
+// as a table over their codes. The output page's settings are found by their byte too.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +22,7 @@
 
 #include "ClassCatalogue.h"
 #include "ModelTable.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "StatusBlocks.h"
 #include "StatusFields.h"
@@ -50,11 +51,12 @@ struct ModelWords {
   const char* word;
   std::span<const status_text::StatusField> fields;
   StatusTexts texts;
+  std::span<const page_labels::SettingLabel> outputPage;
 };
 
 const ModelWords kModels[] = {
-    {"TQ4410", status_text::kStatusFieldsA, textsOf<StatusBlockA>(status_text::statusTextsA)},
-    {"TQ6630", status_text::kStatusFieldsB, textsOf<StatusBlockB>(status_text::statusTextsB)},
+    {"TQ4410", status_text::kStatusFieldsA, textsOf<StatusBlockA>(status_text::statusTextsA), page_labels::kOutputPageA},
+    {"TQ6630", status_text::kStatusFieldsB, textsOf<StatusBlockB>(status_text::statusTextsB), page_labels::kOutputPageB},
 };
 
 constexpr int kLastCode = 255;
@@ -72,6 +74,11 @@ std::vector<Setting> settingsOf(const ConverterTable& table) {
     for (const SettingRow& row : page.settings) settings.push_back({page.role, ++index, &row});
   }
   return settings;
+}
+
+// Where a controller finds a setting: its page's role and the property's id there.
+json propertyOf(const Setting& setting) {
+  return {{"role", setting.role}, {"level", node::control::kPageSettingLevel}, {"index", setting.index}};
 }
 
 // The bytes of the block a field's text follows.
@@ -100,7 +107,7 @@ std::size_t codesOf(const SettingRow& row) { return row.list ? row.list->words.s
 json settingsSource(const ModelWords& model, const ConverterTable& table, std::size_t text,
                     const std::vector<const Setting*>& followed) {
   json settings = json::array();
-  for (const Setting* setting : followed) settings.push_back({{"role", setting->role}, {"index", setting->index}});
+  for (const Setting* setting : followed) settings.push_back(propertyOf(*setting));
   json texts = json::object();
   std::vector<std::size_t> codes(followed.size(), 0);
   for (;;) {
@@ -145,23 +152,37 @@ json statusPage(const ModelWords& model, const ConverterTable& table) {
   return {{"customName", status_text::kCustomNameLabel}, {"save", status_text::kSaveLabel}, {"fields", fields}};
 }
 
-json pagesOf(const ConverterTable& table) {
-  json pages = json::array();
-  for (const auto& page : table.pages) {
-    json settings = json::array();
-    int index = 0;
-    for (const SettingRow& row : page.settings) {
-      json words = json();
-      if (row.list) words = json(std::vector<std::string>(row.list->words.begin(), row.list->words.end()));
-      settings.push_back({{"name", row.name},
-                          {"description", row.description},
-                          {"id", {{"level", node::control::kPageSettingLevel}, {"index", ++index}}},
-                          {"words", words},
-                          {"maximum", codesOf(row) - 1}});
+const Setting* settingAt(const std::vector<Setting>& settings, std::size_t offset) {
+  const auto found =
+      std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.row->offset == offset; });
+  return found == settings.end() ? nullptr : &*found;
+}
+
+// The output page as the window has it: each setting's label, the property it is, and
+// its list's words (for a list that follows another setting, its words for each of that
+// setting's codes). Null when a label names no setting of the node's model.
+json outputPage(const ModelWords& model, const ConverterTable& table) {
+  const std::vector<Setting> settings = settingsOf(table);
+  json page = json::array();
+  for (const page_labels::SettingLabel& label : model.outputPage) {
+    const Setting* setting = settingAt(settings, label.offset);
+    if (!setting || !setting->row->list) return nullptr;
+    json row = {{"label", label.label}, {"setting", propertyOf(*setting)}};
+    const auto& words = setting->row->list->words;
+    row["words"] = std::vector<std::string>(words.begin(), words.end());
+    if (label.wordsFollowing) {
+      const Setting* followed = settingAt(settings, label.followedOffset);
+      if (!followed) return nullptr;
+      json byCode = json::object();
+      for (std::size_t code = 0; code < codesOf(*followed->row); ++code) {
+        const auto following = label.wordsFollowing(static_cast<std::uint8_t>(code));
+        byCode[std::to_string(code)] = std::vector<std::string>(following.begin(), following.end());
+      }
+      row["following"] = {{"setting", propertyOf(*followed)}, {"words", byCode}};
     }
-    pages.push_back({{"role", page.role}, {"settings", settings}});
+    page.push_back(row);
   }
-  return pages;
+  return page;
 }
 
 }  // namespace
@@ -180,7 +201,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velkor-panel-words: the node has no model %s\n", model.word);
       return 1;
     }
-    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pagesOf(*table)}};
+    const json output = outputPage(model, *table);
+    if (output.is_null()) {
+      std::fprintf(stderr, "velkor-panel-words: the %s output page names a setting the node has no list for\n", model.word);
+      return 1;
+    }
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"outputPage", output}};
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << json{{"models", models}}.dump() << '\n';

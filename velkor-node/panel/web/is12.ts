@@ -11,6 +11,7 @@ const kNotification = 2;
 const kSubscription = 3;
 const kError = 5;
 const kGetMethod: ElementId = { level: 1, index: 1 };
+const kSetMethod: ElementId = { level: 1, index: 2 };
 const kPropertyChanged: ElementId = { level: 1, index: 1 };
 const kHandleLimit = 65535;
 const kFirstRetryMs = 1000;
@@ -38,6 +39,10 @@ export class ControlConnection {
 
   get(oid: number, property: ElementId): Promise<MethodResult> {
     return this.command(oid, kGetMethod, { id: property });
+  }
+
+  set(oid: number, property: ElementId, value: unknown): Promise<MethodResult> {
+    return this.command(oid, kSetMethod, { id: property, value });
   }
 
   subscribe(oids: number[]): void {

@@ -20,14 +20,21 @@ const kDeviceManagerRole = "DeviceManager";
 const kStatusRole = "status";
 const kOk = 200;
 
+interface SettingRef { role: string; level: number; index: number; }
 interface FieldSource {
   kind: "firmware" | "input" | "settings";
-  settings?: { role: string; index: number }[];
+  settings?: SettingRef[];
   texts?: Record<string, string>;
   otherwise?: string;
 }
 interface StatusPageWords { customName: string; save: string; fields: { label: string; source: FieldSource }[]; }
-interface ModelWords { statusPage: StatusPageWords; }
+interface OutputRow {
+  label: string;
+  setting: SettingRef;
+  words: string[];
+  following?: { setting: SettingRef; words: Record<string, string[]> };
+}
+interface ModelWords { statusPage: StatusPageWords; outputPage: OutputRow[]; }
 const models = (words as { models: Record<string, ModelWords> }).models;
 
 interface Converter { id: string; model: string; name: string; identity: string; href: string; present: boolean; }
@@ -118,8 +125,9 @@ function choose(id: string): void {
   element("page").hidden = false;
   element("page-title").textContent = `${converter.model} ${converter.name}`.trim();
   showStatus();
+  buildOutputPage(converter);
   const opened = new ControlConnection(controlUrl(converter.href),
-    (oid, property, value) => { values.set(keyOf(oid, property), value); showStatus(); },
+    (oid, property, value) => { values.set(keyOf(oid, property), value); showStatus(); showOutputPage(); },
     (state, retryMs) => {
       element("connection").textContent = state === "open" ? "Connected"
         : `Connection lost; trying again in ${Math.round(retryMs / 1000)} s`;
@@ -139,16 +147,20 @@ async function readAll(control: ControlConnection): Promise<void> {
     [roles.get(kStatusRole), kInputFormat], [roles.get(kStatusRole), kOverallStatusMessage],
   ];
   const converter = chosen ? converters.get(chosen) : undefined;
-  for (const field of converter ? models[converter.model].statusPage.fields : [])
-    for (const setting of field.source.settings ?? [])
-      wanted.push([roles.get(setting.role), { level: 3, index: setting.index }]);
+  const model = converter ? models[converter.model] : undefined;
+  const settings = [...(model?.statusPage.fields ?? []).flatMap((field) => field.source.settings ?? []),
+                    ...(model?.outputPage ?? []).map((row) => row.setting)];
+  for (const setting of settings) wanted.push([roles.get(setting.role), idOf(setting)]);
   await Promise.all(wanted.map(async ([oid, property]) => {
     if (oid === undefined) return;
     const result = await control.get(oid, property);
     if (result.status === kOk) values.set(keyOf(oid, property), result.value);
   }));
   showStatus();
+  showOutputPage();
 }
+
+const idOf = (setting: SettingRef): ElementId => ({ level: setting.level, index: setting.index });
 
 function valueOf(role: string, property: ElementId): unknown {
   const oid = roles.get(role);
@@ -161,7 +173,7 @@ function fieldText(source: FieldSource): string {
     return product?.revisionLevel ?? "";
   }
   if (source.kind === "input") return String(valueOf(kStatusRole, kInputFormat) ?? "");
-  const codes = (source.settings ?? []).map((s) => valueOf(s.role, { level: 3, index: s.index }));
+  const codes = (source.settings ?? []).map((s) => valueOf(s.role, idOf(s)));
   if (codes.some((code) => code === undefined)) return "";
   return source.texts?.[codes.join(",")] ?? source.otherwise ?? "";
 }
@@ -188,6 +200,63 @@ function showStatus(): void {
   page.fields.forEach((field, i) => row(form, `field-${i}`, field.label, fieldText(field.source)));
   const health = valueOf(kStatusRole, kOverallStatusMessage);
   element("health").textContent = typeof health === "string" ? health : "";
+}
+
+// The output page as the window has it with Auto Apply: each change is sent at once, and
+// the node's answer, in words, stands beside the control until the next change.
+function buildOutputPage(converter: Converter): void {
+  const form = element("output-settings");
+  form.replaceChildren();
+  models[converter.model].outputPage.forEach((row, i) => {
+    const caption = document.createElement("label");
+    caption.htmlFor = `output-${i}`;
+    caption.textContent = row.label;
+    const list = document.createElement("select");
+    list.id = `output-${i}`;
+    const answer = document.createElement("span");
+    answer.id = `answer-${i}`;
+    answer.className = "answer";
+    answer.setAttribute("role", "status");
+    list.setAttribute("aria-describedby", answer.id);
+    list.addEventListener("change", () => apply(row, Number(list.value), answer));
+    const cell = document.createElement("div");
+    cell.append(list, answer);
+    form.append(caption, cell);
+  });
+  element("output").hidden = false;
+  showOutputPage();
+}
+
+function wordsOf(row: OutputRow): string[] {
+  if (!row.following) return row.words;
+  const followed = valueOf(row.following.setting.role, idOf(row.following.setting));
+  return row.following.words[String(followed)] ?? row.words;
+}
+
+function showOutputPage(): void {
+  const converter = chosen ? converters.get(chosen) : undefined;
+  if (!converter) return;
+  models[converter.model].outputPage.forEach((row, i) => {
+    const list = document.getElementById(`output-${i}`) as HTMLSelectElement | null;
+    if (!list) return;
+    const words = wordsOf(row);
+    if ([...list.options].map((o) => o.text).join("\n") !== words.join("\n"))
+      list.replaceChildren(...words.map((word, code) => new Option(word, String(code))));
+    const code = valueOf(row.setting.role, idOf(row.setting));
+    list.disabled = code === undefined;
+    if (code !== undefined) list.value = String(code);
+  });
+}
+
+async function apply(row: OutputRow, code: number, answer: HTMLElement): Promise<void> {
+  const oid = roles.get(row.setting.role);
+  if (!connection || oid === undefined) return;
+  answer.textContent = "";
+  const result = await connection.set(oid, idOf(row.setting), code);
+  if (result.status === kOk) values.set(keyOf(oid, idOf(row.setting)), code);
+  answer.textContent = result.status === kOk ? "" : result.errorMessage ?? `refused (${result.status})`;
+  showStatus();
+  showOutputPage();
 }
 
 refreshList();
