@@ -127,19 +127,24 @@ function choose(id: string): void {
   showStatus();
   buildOutputPage(converter);
   const opened = new ControlConnection(controlUrl(converter.href),
-    (oid, property, value) => { values.set(keyOf(oid, property), value); showStatus(); showOutputPage(); },
+    (oid, property, value) => {
+      if (connection !== opened) return;  // a converter no longer chosen
+      values.set(keyOf(oid, property), value);
+      showStatus();
+      showOutputPage();
+    },
     (state, retryMs) => {
       element("connection").textContent = state === "open" ? "Connected"
         : `Connection lost; trying again in ${Math.round(retryMs / 1000)} s`;
     },
-    () => readAll(opened));
+    () => { if (connection === opened) readAll(opened); });
   connection = opened;
 }
 
 // Every value the status page shows, and the objects they belong to subscribed to.
 async function readAll(control: ControlConnection): Promise<void> {
   const members = await control.get(kRootOid, kMembers);
-  if (members.status !== kOk || !Array.isArray(members.value)) return;
+  if (connection !== control || members.status !== kOk || !Array.isArray(members.value)) return;
   roles = new Map(members.value.map((m: any) => [String(m.role), Number(m.oid)]));
   control.subscribe([...roles.values()]);
   const wanted: [number | undefined, ElementId][] = [
@@ -154,7 +159,7 @@ async function readAll(control: ControlConnection): Promise<void> {
   await Promise.all(wanted.map(async ([oid, property]) => {
     if (oid === undefined) return;
     const result = await control.get(oid, property);
-    if (result.status === kOk) values.set(keyOf(oid, property), result.value);
+    if (connection === control && result.status === kOk) values.set(keyOf(oid, property), result.value);
   }));
   showStatus();
   showOutputPage();
