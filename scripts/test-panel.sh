@@ -39,7 +39,8 @@ pids+=($!)
 printf 'registry = none\nread-only = true\n' >"$work/read-only.conf"
 ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/read-only.conf" \
   --listen "$address:$read_only_port" --state-dir "$work/state-read-only" 2>"$work/read-only.log" &
-pids+=($!)
+read_only_pid=$!
+pids+=($read_only_pid)
 ip netns exec "$ns" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
   --user-data-dir="$work/chromium" --remote-debugging-address=127.0.0.1 --remote-debugging-port=$devtools \
   about:blank 2>"$work/chromium.log" &
@@ -70,7 +71,7 @@ fi
 
 mkdir -p "$work/shots"
 if ! ip netns exec "$ns" /usr/bin/python3 tests/panel/panel_check.py "http://$address:$port" \
-    "http://$address:$read_only_port" $devtools "$work/shots"; then
+    "http://$address:$read_only_port" $read_only_pid $devtools "$work/shots"; then
   echo "test-panel: the node's log:"
   tail -40 "$work/node.log"
   exit 1

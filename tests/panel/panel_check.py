@@ -4,13 +4,15 @@ would, against a running `velkor-node --virtual`: the headers the node sends, a 
 at / led to the panel, every converter listed, each model's status and output page in
 words, a change made by an IS-12 client of this check's own shown live, a change made on
 the page's output page confirmed by that client, a change refused by a read-only node
-said in its words beside the list, no script error and nothing refused by
+said in its words beside the list, that node stopped and the lost connection said, no script error and nothing refused by
 the page's Content-Security-Policy; screenshots at a desktop's and a phone's width.
 
-    panel_check.py NODE-URL READ-ONLY-NODE-URL DEVTOOLS-PORT SCREENSHOT-DIR
+    panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID DEVTOOLS-PORT SCREENSHOT-DIR
 """
 import base64
 import gzip
+import os
+import signal
 import http.client
 import json
 import sys
@@ -20,7 +22,8 @@ import urllib.request
 
 import websocket
 
-NODE, READ_ONLY_NODE, DEVTOOLS_PORT, SHOTS = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+NODE, READ_ONLY_NODE, READ_ONLY_PID, DEVTOOLS_PORT, SHOTS = (sys.argv[1], sys.argv[2], int(sys.argv[3]),
+                                                           int(sys.argv[4]), sys.argv[5])
 PATIENCE = 15  # seconds; far beyond what a page on loopback needs
 CSP = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
        "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
@@ -245,7 +248,16 @@ def main():
         check(True, "the refusal said beside the list: %s" % refusal)
     check(until(lambda: browser.evaluate(OUTPUT) == EXPECTED_OUTPUT["Studio A"], "the list back at the converter's value")
           is not None, "the list back at the converter's value after the refusal")
+
+    # Up to here nothing may have gone wrong in the page; from here on its requests fail.
     check(not browser.problems, "no script error or refusal by the page's policy: %s" % browser.problems)
+
+    # The node goes: the page says so and keeps trying.
+    os.kill(READ_ONLY_PID, signal.SIGTERM)
+    lost = until(lambda: (browser.evaluate("document.getElementById('connection').textContent") or "")
+                 .startswith("Connection lost; trying again in"), "the lost connection said")
+    if lost:
+        check(True, "the lost connection said: %s" % browser.evaluate("document.getElementById('connection').textContent"))
     if failures:
         print("%d checks failed" % len(failures))
         return 1
