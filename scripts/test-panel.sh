@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the browser panel that velkor-node serves in Debian's headless Chromium, over the
-# DevTools protocol (Debian's python3 with python3-websocket), against `velkor-node --virtual`:
-# node, browser and check share a
-# network namespace of their own (tests/panel/panel_check.py says what it checks).
+# DevTools protocol (Debian's python3 with python3-websocket), against `velkor-node
+# --virtual` and a second, read-only one: nodes, browser and check share a network
+# namespace of their own (tests/panel/panel_check.py says what it checks).
 #
 #   scripts/test-panel.sh [SCREENSHOT-DIR]     (as root; screenshots kept only when named)
 set -euo pipefail
