@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "BoundList.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "TemplateRows.h"
 
@@ -15,14 +16,17 @@ constexpr int kColorSpaceList = 1027;
 constexpr int kAvOutputTypeList = 1029;
 constexpr int kNoSignalColourList = 1033;
 
+// The labels, top to bottom, as every view of the output page has them.
+constexpr const auto& kLabels = page_labels::kOutputPageA;
+
 using namespace rows;
 
 constexpr ControlSpec kTemplate[] = {
-    rightLabel(1025, "Output Format", 94, 16, 48, 8),
+    rightLabel(1025, kLabels[0].label, 94, 16, 48, 8),
     dropDownList(kOutputFormatList, 153, 14, 98, 100),
-    rightLabel(1026, "HDMI Color Space", 84, 43, 58, 8),
+    rightLabel(1026, kLabels[1].label, 84, 43, 58, 8),
     dropDownList(kColorSpaceList, 153, 41, 98, 89),
-    rightLabel(1028, "AV Output Type", 90, 71, 52, 8),
+    rightLabel(1028, kLabels[2].label, 90, 71, 52, 8),
     dropDownList(kAvOutputTypeList, 153, 68, 98, 72),
     // The converter takes no request for a no-signal colour: the list stays hidden.
     hidden(rightLabel(NoControlId, "No Singal Background Color", 54, 97, 88, 8)),
@@ -30,9 +34,9 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr ControlName kNames[] = {
-    {kOutputFormatList, "Output Format"},
-    {kColorSpaceList, "HDMI Color Space"},
-    {kAvOutputTypeList, "AV Output Type"},
+    {kOutputFormatList, kLabels[0].label},
+    {kColorSpaceList, kLabels[1].label},
+    {kAvOutputTypeList, kLabels[2].label},
 };
 
 constexpr ListRow<StatusBlockA> kLists[] = {

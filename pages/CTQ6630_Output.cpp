@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "BoundList.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "TemplateRows.h"
 
@@ -15,14 +16,17 @@ constexpr int kOutputSourceList = 1086;
 constexpr int kAudioSourceList = 1087;
 constexpr int kNoSignalColourList = 1088;
 
+// The labels, top to bottom, as every view of the output page has them.
+constexpr const auto& kLabels = page_labels::kOutputPageB;
+
 using namespace rows;
 
 constexpr ControlSpec kTemplate[] = {
-    rightLabel(1025, "Output Format", 94, 16, 48, 8),
+    rightLabel(1025, kLabels[0].label, 94, 16, 48, 8),
     dropDownList(kOutputFormatList, 153, 14, 98, 100),
-    rightLabel(1026, "SDI Output Source from", 64, 44, 78, 8),
+    rightLabel(1026, kLabels[1].label, 64, 44, 78, 8),
     dropDownList(kOutputSourceList, 153, 41, 98, 89),
-    rightLabel(1028, "SDI Audio Source from", 69, 71, 73, 8),
+    rightLabel(1028, kLabels[2].label, 69, 71, 73, 8),
     dropDownList(kAudioSourceList, 153, 68, 98, 72),
     // The converter takes no request for a no-signal colour: the list stays hidden.
     hidden(rightLabel(NoControlId, "No Singal Background Color", 54, 97, 88, 8)),
@@ -30,9 +34,9 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr ControlName kNames[] = {
-    {kOutputFormatList, "Output Format"},
-    {kOutputSourceList, "SDI Output Source from"},
-    {kAudioSourceList, "SDI Audio Source from"},
+    {kOutputFormatList, kLabels[0].label},
+    {kOutputSourceList, kLabels[1].label},
+    {kAudioSourceList, kLabels[2].label},
 };
 
 // This model's page sends before it stores, so the record ends up holding the

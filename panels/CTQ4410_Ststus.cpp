@@ -1,6 +1,7 @@
 #include "CTQ4410_Ststus.h"
 
 #include "CommandSet.h"
+#include "StatusFields.h"
 #include "StatusTexts.h"
 
 namespace velkor {
@@ -17,6 +18,9 @@ constexpr int kEmbedding = 1038;
 constexpr int kColorSpace = 1056;
 constexpr int kAvOutput = 1057;
 
+// The labels, top to bottom, as every view of the status page has them.
+constexpr const auto& kFields = status_text::kStatusFieldsA;
+
 using enum ControlKind;
 constexpr bool kShown = true;
 constexpr bool kReadOnly = true;
@@ -25,34 +29,34 @@ constexpr Qt::Alignment kRight = Qt::AlignRight;
 
 // Template 154.
 constexpr ControlSpec kTemplate[] = {
-    {StaticText, NoControlId, "Custom Name", 93, 14, 44, 8, kShown, kRight},
+    {StaticText, NoControlId, status_text::kCustomNameLabel, 93, 14, 44, 8, kShown, kRight},
     {EditField, kNameField, "", 149, 12, 86, 12},
-    {PushButton, kSave, "Save", 244, 12, 30, 13},
-    {StaticText, NoControlId, "Firmware Version", 81, 34, 56, 8, kShown, kRight},
+    {PushButton, kSave, status_text::kSaveLabel, 244, 12, 30, 13},
+    {StaticText, NoControlId, kFields[0].label, 81, 34, 56, 8, kShown, kRight},
     {EditField, kFirmware, "", 149, 32, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "SDI Input Status", 84, 55, 53, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[1].label, 84, 55, 53, 8, kShown, kRight},
     {EditField, kSdiInput, "", 149, 52, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "HDMI Output Status", 72, 76, 65, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[2].label, 72, 76, 65, 8, kShown, kRight},
     {EditField, kHdmiOutput, "", 149, 72, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "AV Output Status", 44, 95, 93, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[3].label, 44, 95, 93, 8, kShown, kRight},
     {EditField, kAvOutput, "", 149, 92, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "Audio De-Embedding Status", 46, 114, 91, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[4].label, 46, 114, 91, 8, kShown, kRight},
     {EditField, kDeembedding, "", 149, 112, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, 1039, "HDMI Audio Embedding Status", 39, 135, 98, 8, kShown, kRight},
+    {StaticText, 1039, kFields[5].label, 39, 135, 98, 8, kShown, kRight},
     {EditField, kEmbedding, "", 149, 132, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "HDMI Color Space", 79, 156, 58, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[6].label, 79, 156, 58, 8, kShown, kRight},
     {EditField, kColorSpace, "", 149, 152, 86, 12, kShown, kLeft, kReadOnly},
 };
 
 constexpr ControlName kNames[] = {
-    {kNameField, "Custom Name"},
-    {kFirmware, "Firmware Version"},
-    {kSdiInput, "SDI Input Status"},
-    {kHdmiOutput, "HDMI Output Status"},
-    {kAvOutput, "AV Output Status"},
-    {kDeembedding, "Audio De-Embedding Status"},
-    {kEmbedding, "HDMI Audio Embedding Status"},
-    {kColorSpace, "HDMI Color Space"},
+    {kNameField, status_text::kCustomNameLabel},
+    {kFirmware, kFields[0].label},
+    {kSdiInput, kFields[1].label},
+    {kHdmiOutput, kFields[2].label},
+    {kAvOutput, kFields[3].label},
+    {kDeembedding, kFields[4].label},
+    {kEmbedding, kFields[5].label},
+    {kColorSpace, kFields[6].label},
 };
 
 // In the order statusTextsA gives their texts.

@@ -1,6 +1,7 @@
 #include "CTQ6630_Status.h"
 
 #include "CommandSet.h"
+#include "StatusFields.h"
 #include "StatusTexts.h"
 
 namespace velkor {
@@ -15,6 +16,9 @@ constexpr int kOutput = 1080;
 constexpr int kOutputSource = 1081;
 constexpr int kAudioSource = 1082;
 
+// The labels, top to bottom, as every view of the status page has them.
+constexpr const auto& kFields = status_text::kStatusFieldsB;
+
 using enum ControlKind;
 constexpr bool kShown = true;
 constexpr bool kHidden = false;
@@ -24,18 +28,18 @@ constexpr Qt::Alignment kRight = Qt::AlignRight;
 
 // Template 166. Its last two rows are never shown.
 constexpr ControlSpec kTemplate[] = {
-    {StaticText, NoControlId, "Custom Name", 93, 16, 44, 8, kShown, kRight},
+    {StaticText, NoControlId, status_text::kCustomNameLabel, 93, 16, 44, 8, kShown, kRight},
     {EditField, kNameField, "", 149, 14, 86, 12},
-    {PushButton, kSave, "Save", 246, 14, 30, 13},
-    {StaticText, NoControlId, "Firmware Version", 81, 36, 56, 8, kShown, kRight},
+    {PushButton, kSave, status_text::kSaveLabel, 246, 14, 30, 13},
+    {StaticText, NoControlId, kFields[0].label, 81, 36, 56, 8, kShown, kRight},
     {EditField, kFirmware, "", 149, 34, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "Input Source Format", 62, 57, 75, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[1].label, 62, 57, 75, 8, kShown, kRight},
     {EditField, kInput, "", 149, 54, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "Output Source Format", 52, 78, 85, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[2].label, 52, 78, 85, 8, kShown, kRight},
     {EditField, kOutput, "", 149, 76, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, NoControlId, "SDI Output Source from", 46, 99, 91, 8, kShown, kRight},
+    {StaticText, NoControlId, kFields[3].label, 46, 99, 91, 8, kShown, kRight},
     {EditField, kOutputSource, "", 149, 97, 86, 12, kShown, kLeft, kReadOnly},
-    {StaticText, 1039, "SDI Audio Source from", 45, 120, 92, 8, kShown, kRight},
+    {StaticText, 1039, kFields[4].label, 45, 120, 92, 8, kShown, kRight},
     {EditField, kAudioSource, "", 149, 119, 86, 12, kShown, kLeft, kReadOnly},
     {StaticText, NoControlId, "HDMI Color Space", 41, 141, 96, 8, kHidden, kRight},
     {EditField, 1083, "", 149, 140, 86, 12, kHidden, kLeft, kReadOnly},
@@ -44,12 +48,12 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr ControlName kNames[] = {
-    {kNameField, "Custom Name"},
-    {kFirmware, "Firmware Version"},
-    {kInput, "Input Source Format"},
-    {kOutput, "Output Source Format"},
-    {kOutputSource, "SDI Output Source from"},
-    {kAudioSource, "SDI Audio Source from"},
+    {kNameField, status_text::kCustomNameLabel},
+    {kFirmware, kFields[0].label},
+    {kInput, kFields[1].label},
+    {kOutput, kFields[2].label},
+    {kOutputSource, kFields[3].label},
+    {kAudioSource, kFields[4].label},
 };
 
 // In the order statusTextsB gives their texts.

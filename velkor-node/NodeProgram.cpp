@@ -26,6 +26,7 @@
 #include "NodeAdvertTxt.h"
 #include "NodeApi.h"
 #include "NodeAuthorization.h"
+#include "PanelSite.h"
 #include "Registration.h"
 #include "ResourceStore.h"
 #include "StateFolder.h"
@@ -215,12 +216,18 @@ int runNode(const NodeConfig& config, Transport& transport) {
                                                               std::move(options), note);
   }
 
+  const panel::PanelSite panelSite;
   http::HttpServer server(network, events, [&](const http::Request& request, const http::ClientAddress& client) {
+    // The panel's files hold no data: a browser loads them before it holds any token.
+    if (std::optional<http::Response> page = panelSite.answer(request)) return std::move(*page);
     if (authorization)
       if (std::optional<http::Response> refusal = authorization->gate().screen(request, client)) return std::move(*refusal);
     // With authorization /metrics is served on its own addresses only.
     if (!authorization && pathOf(request) == kMetricsPath) return metricsResponse(request, hub, events);
-    return api.handle(request);
+    http::Response answer = api.handle(request);
+    // A browser is sent to the panel from the same path: a cache must keep the two apart.
+    if (pathOf(request) == "/") answer.set(bhttp::field::vary, "Accept");
+    return answer;
   }, {}, tls.server);
   // A WebSocket upgrade for a converter's control endpoint; any other is answered like
   // any other request (404).

@@ -1,0 +1,162 @@
+// The browser panel as the node serves it: its files and the headers that keep them safe,
+// a browser at / sent to it while API clients keep the Node API's answer, and the files
+// compiled into the node.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "PanelSite.h"
+
+namespace velkor::node::panel {
+namespace {
+
+namespace bhttp = boost::beast::http;
+
+constexpr PanelFile kFiles[] = {
+    {"index.html", "<!doctype html><title>t</title>"},
+    {"panel.js", "go();"},
+    {"panel.css", "body{}"},
+};
+
+http::Request requestOf(bhttp::verb method, const std::string& target, const char* accept = nullptr) {
+  http::Request request{method, target, 11};
+  if (accept) request.set(bhttp::field::accept, accept);
+  return request;
+}
+
+template <typename Field>
+std::string header(const http::Response& response, Field field) {
+  const auto found = response.find(field);
+  return found == response.end() ? std::string() : std::string(found->value());
+}
+
+void expectSafe(const http::Response& response, const std::string& what) {
+  EXPECT_EQ(header(response, "Content-Security-Policy"), kContentSecurityPolicy) << what;
+  EXPECT_EQ(header(response, "X-Content-Type-Options"), "nosniff") << what;
+}
+
+TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
+  const PanelSite site(kFiles);
+  struct Case {
+    const char* target;
+    unsigned status;
+    const char* contentType;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/panel/", 200, "text/html; charset=utf-8", "<!doctype html><title>t</title>"},
+      {"/panel/?from=bookmark", 200, "text/html; charset=utf-8", "<!doctype html><title>t</title>"},
+      {"/panel/index.html", 200, "text/html; charset=utf-8", "<!doctype html><title>t</title>"},
+      {"/panel/panel.js", 200, "text/javascript; charset=utf-8", "go();"},
+      {"/panel/panel.css", 200, "text/css; charset=utf-8", "body{}"},
+      {"/panel/missing.js", 404, "application/json", nullptr},
+      {"/panel/../x-nmos/", 404, "application/json", nullptr},
+      {"/panel/panel.js/", 404, "application/json", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<http::Response> answer = site.answer(requestOf(bhttp::verb::get, c.target));
+    ASSERT_TRUE(answer) << c.target;
+    EXPECT_EQ(answer->result_int(), c.status) << c.target;
+    EXPECT_EQ(header(*answer, bhttp::field::content_type), c.contentType) << c.target;
+    if (c.body) EXPECT_EQ(answer->body(), c.body) << c.target;
+    expectSafe(*answer, c.target);
+  }
+  const std::optional<http::Response> head = site.answer(requestOf(bhttp::verb::head, "/panel/panel.js"));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->result_int(), 200u);
+  const std::optional<http::Response> post = site.answer(requestOf(bhttp::verb::post, "/panel/panel.js"));
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->result_int(), 405u);
+  EXPECT_EQ(header(*post, bhttp::field::allow), "GET, HEAD");
+  expectSafe(*post, "POST");
+}
+
+TEST(PanelSiteTest, SendsBrowsersToThePanelAndLeavesEveryOtherRequestToTheApi) {
+  const PanelSite site(kFiles);
+  const char* const kBrowser = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+  struct Case {
+    bhttp::verb method;
+    const char* target;
+    const char* accept;
+    unsigned status;  // 0: left to the Node API
+    const char* location;
+  };
+  const Case cases[] = {
+      {bhttp::verb::get, "/", kBrowser, 303, "/panel/"},
+      {bhttp::verb::head, "/", kBrowser, 303, "/panel/"},
+      {bhttp::verb::get, "/?x=1", "TEXT/HTML", 303, "/panel/"},
+      {bhttp::verb::get, "/panel", nullptr, 301, "/panel/"},
+      {bhttp::verb::get, "/", nullptr, 0, nullptr},
+      {bhttp::verb::get, "/", "*/*", 0, nullptr},
+      {bhttp::verb::get, "/", "application/json", 0, nullptr},
+      {bhttp::verb::get, "/", "text/html;q=0, application/json", 0, nullptr},
+      {bhttp::verb::post, "/", kBrowser, 0, nullptr},
+      {bhttp::verb::options, "/", kBrowser, 0, nullptr},
+      {bhttp::verb::get, "/x-nmos/", kBrowser, 0, nullptr},
+      {bhttp::verb::get, "/panelx/", kBrowser, 0, nullptr},
+      {bhttp::verb::get, "/x-nmos/node/v1.3/devices/", nullptr, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.target) + " Accept: " + (c.accept ? c.accept : "(none)");
+    const std::optional<http::Response> answer = site.answer(requestOf(c.method, c.target, c.accept));
+    if (c.status == 0) {
+      EXPECT_FALSE(answer) << what;
+      continue;
+    }
+    ASSERT_TRUE(answer) << what;
+    EXPECT_EQ(answer->result_int(), c.status) << what;
+    EXPECT_EQ(header(*answer, bhttp::field::location), c.location) << what;
+    expectSafe(*answer, what);
+  }
+  EXPECT_EQ(header(*site.answer(requestOf(bhttp::verb::get, "/", kBrowser)), bhttp::field::vary), "Accept");
+}
+
+TEST(PanelSiteTest, TellsWhichAcceptHeadersAskForHtml) {
+  struct Case {
+    const char* accept;
+    bool html;
+  };
+  const Case cases[] = {
+      {"text/html", true},
+      {" text/html ; q=0.5", true},
+      {"application/json, Text/Html;level=1", true},
+      {"text/html;q=0.000", false},
+      {"text/html;Q=0", false},
+      {"application/xhtml+xml", false},
+      {"text/*", false},
+      {"", false},
+      {",,;", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(acceptsHtml(c.accept), c.html) << c.accept;
+}
+
+// The files the node carries: the page, its script and style, and nothing run but files
+// of its own (the Content-Security-Policy would refuse inline script anyway).
+TEST(PanelSiteTest, TheNodeCarriesThePageWithItsScriptAsFilesOfItsOwn) {
+  const PanelSite site;
+  const std::optional<http::Response> page = site.answer(requestOf(bhttp::verb::get, "/panel/"));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->result_int(), 200u);
+  const std::string& html = page->body();
+  for (const char* file : {"panel.js", "panel.css"}) {
+    EXPECT_NE(html.find(std::string("\"") + file + "\""), std::string::npos) << file;
+    const std::optional<http::Response> answer = site.answer(requestOf(bhttp::verb::get, std::string("/panel/") + file));
+    ASSERT_TRUE(answer) << file;
+    EXPECT_EQ(answer->result_int(), 200u) << file;
+    EXPECT_FALSE(answer->body().empty()) << file;
+  }
+  for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
+    const std::string tag = html.substr(at, html.find('>', at) - at);
+    EXPECT_NE(tag.find(" src="), std::string::npos) << tag;
+  }
+  EXPECT_EQ(html.find("<style"), std::string::npos);
+  EXPECT_EQ(html.find("style="), std::string::npos);
+  EXPECT_EQ(html.find("http:"), std::string::npos);
+  EXPECT_EQ(html.find("https:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velkor::node::panel

@@ -1,0 +1,40 @@
+#pragma once
+// The browser panel as the node serves it: its files at /panel/, each with the headers
+// that keep a page safe to serve (a Content-Security-Policy that allows nothing but the
+// node itself, no sniffing, no framing), and a browser that asks for / led there, while
+// every other client of / keeps the Node API's answer. The files hold no data, so they
+// are served without a token.
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "HttpMessages.h"
+#include "PanelFiles.h"
+
+namespace velkor::node::panel {
+
+// Where the panel lives on the node's server.
+inline constexpr std::string_view kPanelPath = "/panel/";
+// What the panel's pages may load and connect to: the node itself only. 'self' takes in
+// ws: and wss: of the same host and port, so the node names no host a client sent.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// Whether an Accept header asks for HTML: a browser navigating, not an API client.
+bool acceptsHtml(std::string_view accept);
+
+class PanelSite {
+ public:
+  explicit PanelSite(std::span<const PanelFile> files = panelFiles()) : files_(files) {}
+
+  // The answer for a request of the panel's, or of / from a browser; nothing for every
+  // other request, which is the Node API's.
+  std::optional<http::Response> answer(const http::Request& request) const;
+
+ private:
+  std::span<const PanelFile> files_;
+};
+
+}  // namespace velkor::node::panel

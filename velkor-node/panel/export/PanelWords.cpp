@@ -1,0 +1,219 @@
+// Writes the words the browser panel shows, taken from the tables the window and the
+// node show them from, so that none is typed a second time: the status pages' labels
+// and texts, the output page's labels (words/), with the settings, property ids and list
+// words of the node's control model.
+//
+//   velkor-panel-words OUTPUT.json
+//
+// A status field's text follows from bytes of the converter's status block. Which bytes,
+// is found by trying each: a field that follows the firmware bytes is shown from the
+// device manager's revision, one that follows a byte no setting holds (the input's
+// format) from the status monitor's word, and any other from the settings it follows,
+// as a table over their codes. The output page's settings are found by their byte too.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ClassCatalogue.h"
+#include "ModelTable.h"
+#include "PageLabels.h"
+#include "SettingLists.h"
+#include "StatusBlocks.h"
+#include "StatusFields.h"
+#include "StatusTexts.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace velkor;
+using node::control::ConverterTable;
+using node::control::SettingRow;
+
+using Block = std::vector<std::uint8_t>;
+using StatusTexts = std::function<std::vector<std::string>(const Block&)>;
+
+template <typename StatusBlock>
+StatusTexts textsOf(std::vector<std::string> (*texts)(const StatusBlock&)) {
+  return [texts](const Block& bytes) {
+    StatusBlock block{};
+    std::memcpy(&block, bytes.data(), sizeof block);
+    return texts(block);
+  };
+}
+
+struct ModelWords {
+  const char* word;
+  std::span<const status_text::StatusField> fields;
+  StatusTexts texts;
+  std::span<const page_labels::SettingLabel> outputPage;
+};
+
+const ModelWords kModels[] = {
+    {"TQ4410", status_text::kStatusFieldsA, textsOf<StatusBlockA>(status_text::statusTextsA), page_labels::kOutputPageA},
+    {"TQ6630", status_text::kStatusFieldsB, textsOf<StatusBlockB>(status_text::statusTextsB), page_labels::kOutputPageB},
+};
+
+constexpr int kLastCode = 255;
+
+struct Setting {
+  const char* role;
+  int index;  // the property's index at the pages' level
+  const SettingRow* row;
+};
+
+std::vector<Setting> settingsOf(const ConverterTable& table) {
+  std::vector<Setting> settings;
+  for (const auto& page : table.pages) {
+    int index = 0;
+    for (const SettingRow& row : page.settings) settings.push_back({page.role, ++index, &row});
+  }
+  return settings;
+}
+
+// Where a controller finds a setting: its page's role and the property's id there.
+json propertyOf(const Setting& setting) {
+  return {{"role", setting.role}, {"level", node::control::kPageSettingLevel}, {"index", setting.index}};
+}
+
+// The bytes of the block a field's text follows.
+std::vector<std::size_t> bytesFollowed(const ModelWords& model, const ConverterTable& table, std::size_t text) {
+  const Block zero(table.blockSize, 0);
+  const std::string baseline = model.texts(zero).at(text);
+  std::vector<std::size_t> followed;
+  for (std::size_t offset = 0; offset < table.blockSize; ++offset) {
+    Block block = zero;
+    for (int code = 1; code <= kLastCode; ++code) {
+      block[offset] = static_cast<std::uint8_t>(code);
+      if (model.texts(block).at(text) != baseline) {
+        followed.push_back(offset);
+        break;
+      }
+    }
+  }
+  return followed;
+}
+
+std::size_t codesOf(const SettingRow& row) { return row.list ? row.list->words.size() : lists::kMarginMaximum + 1u; }
+
+// A field that follows settings only: its text for every combination of their codes,
+// keyed "CODE,CODE" in the order the settings are named; "otherwise" for codes past the
+// lists.
+json settingsSource(const ModelWords& model, const ConverterTable& table, std::size_t text,
+                    const std::vector<const Setting*>& followed) {
+  json settings = json::array();
+  for (const Setting* setting : followed) settings.push_back(propertyOf(*setting));
+  json texts = json::object();
+  std::vector<std::size_t> codes(followed.size(), 0);
+  for (;;) {
+    Block block(table.blockSize, 0);
+    std::string key;
+    for (std::size_t i = 0; i < followed.size(); ++i) {
+      block[followed[i]->row->offset] = static_cast<std::uint8_t>(codes[i]);
+      key += (i ? "," : "") + std::to_string(codes[i]);
+    }
+    texts[key] = model.texts(block).at(text);
+    std::size_t i = 0;
+    while (i < followed.size() && ++codes[i] == codesOf(*followed[i]->row)) codes[i++] = 0;
+    if (i == followed.size()) break;
+  }
+  Block past(table.blockSize, 0);
+  for (const Setting* setting : followed) past[setting->row->offset] = kLastCode;
+  return {{"kind", "settings"}, {"settings", settings}, {"texts", texts}, {"otherwise", model.texts(past).at(text)}};
+}
+
+json statusPage(const ModelWords& model, const ConverterTable& table) {
+  const std::vector<Setting> settings = settingsOf(table);
+  json fields = json::array();
+  for (const status_text::StatusField& field : model.fields) {
+    json source;
+    std::vector<const Setting*> followed;
+    for (const std::size_t offset : bytesFollowed(model, table, field.text)) {
+      if (offset == table.firmwareOffset || offset == table.firmwareOffset + 1) {
+        source = {{"kind", "firmware"}};
+        break;
+      }
+      const auto setting = std::find_if(settings.begin(), settings.end(),
+                                        [&](const Setting& s) { return s.row->offset == offset; });
+      if (setting == settings.end()) {
+        source = {{"kind", "input"}};
+        break;
+      }
+      followed.push_back(&*setting);
+    }
+    if (source.is_null()) source = settingsSource(model, table, field.text, followed);
+    fields.push_back({{"label", field.label}, {"source", source}});
+  }
+  return {{"customName", status_text::kCustomNameLabel}, {"save", status_text::kSaveLabel}, {"fields", fields}};
+}
+
+const Setting* settingAt(const std::vector<Setting>& settings, std::size_t offset) {
+  const auto found =
+      std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.row->offset == offset; });
+  return found == settings.end() ? nullptr : &*found;
+}
+
+// The output page as the window has it: each setting's label, the property it is, and
+// its list's words (for a list that follows another setting, its words for each of that
+// setting's codes). Null when a label names no setting of the node's model.
+json outputPage(const ModelWords& model, const ConverterTable& table) {
+  const std::vector<Setting> settings = settingsOf(table);
+  json page = json::array();
+  for (const page_labels::SettingLabel& label : model.outputPage) {
+    const Setting* setting = settingAt(settings, label.offset);
+    if (!setting || !setting->row->list) return nullptr;
+    json row = {{"label", label.label}, {"setting", propertyOf(*setting)}};
+    const auto& words = setting->row->list->words;
+    row["words"] = std::vector<std::string>(words.begin(), words.end());
+    if (label.wordsFollowing) {
+      const Setting* followed = settingAt(settings, label.followedOffset);
+      if (!followed) return nullptr;
+      json byCode = json::object();
+      for (std::size_t code = 0; code < codesOf(*followed->row); ++code) {
+        const auto following = label.wordsFollowing(static_cast<std::uint8_t>(code));
+        byCode[std::to_string(code)] = std::vector<std::string>(following.begin(), following.end());
+      }
+      row["following"] = {{"setting", propertyOf(*followed)}, {"words", byCode}};
+    }
+    page.push_back(row);
+  }
+  return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velkor-panel-words OUTPUT.json\n");
+    return 2;
+  }
+  json models = json::object();
+  for (const ModelWords& model : kModels) {
+    const auto tables = node::control::converterTables();
+    const auto table = std::find_if(tables.begin(), tables.end(),
+                                    [&](const ConverterTable& t) { return std::strcmp(t.word, model.word) == 0; });
+    if (table == tables.end()) {
+      std::fprintf(stderr, "velkor-panel-words: the node has no model %s\n", model.word);
+      return 1;
+    }
+    const json output = outputPage(model, *table);
+    if (output.is_null()) {
+      std::fprintf(stderr, "velkor-panel-words: the %s output page names a setting the node has no list for\n", model.word);
+      return 1;
+    }
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"outputPage", output}};
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << json{{"models", models}}.dump() << '\n';
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "velkor-panel-words: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
