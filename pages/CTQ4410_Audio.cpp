@@ -6,6 +6,7 @@
 
 #include "BoundList.h"
 #include "CMyGroupBox.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "SkinPalette.h"
 #include "TemplateRows.h"
@@ -25,13 +26,16 @@ constexpr int kEmbedAnalogList = 1041;
 constexpr int kFirstEmbeddingButton = 1062;
 constexpr int kEmbeddingSources = static_cast<int>(lists::kEmbedSources.size());
 
+// The labels as every view of the audio page has them.
+constexpr const auto& kLabels = page_labels::kAudioPageA;
+
 using namespace rows;
 
 constexpr ControlSpec kTemplate[] = {
-    groupBox(kDeembeddingGroup, "Audio De-Embedding", 25, 15, 255, 61),
-    rightLabel(NoControlId, "AES/EBU & Analog Audio from", 52, 44, 93, 9),
+    groupBox(kDeembeddingGroup, kLabels[0].group, 25, 15, 255, 61),
+    rightLabel(NoControlId, kLabels[0].label, 52, 44, 93, 9),
     dropDownList(kDeembedList, 155, 41, 96, 99),
-    groupBox(kEmbeddingGroup, "HDMI Audio Embedding", 25, 81, 255, 87),
+    groupBox(kEmbeddingGroup, kLabels[1].label, 25, 81, 255, 87),
     rightLabel(NoControlId, lists::kEmbedSources[0], 62, 114, 52, 8),
     radioButton(kFirstEmbeddingButton, 120, 114, 8, 8),
     rightLabel(NoControlId, lists::kEmbedSources[1], 165, 114, 57, 8),
@@ -56,7 +60,7 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr ControlName kNames[] = {
-    {kDeembedList, "AES/EBU & Analog Audio from"},
+    {kDeembedList, kLabels[0].label},
     {kFirstEmbeddingButton, lists::kEmbedSources[0]},
     {kFirstEmbeddingButton + 1, lists::kEmbedSources[1]},
     {kFirstEmbeddingButton + 2, lists::kEmbedSources[2]},

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "CommandSet.h"
+#include "PageLabels.h"
 #include "SettingsTables.h"
 #include "UserSettings.h"
 
@@ -24,19 +25,20 @@ constexpr int kApplyToAll = 1054;
 constexpr int kFirmwareUpdate = 1060;
 
 using enum ControlKind;
+using namespace page_labels;
 
 // Template 158. The "Status Display" label and list, "Apply to All TQ4410" and
 // "Firmware Update" are in the template but hidden, and nothing ever shows them.
 constexpr ControlSpec kTemplate[] = {
-    {GroupBox, kGroupMode, "Auto or Manual Configuration", 21, 12, 301, 82},
-    {StaticText, NoControlId, "Setting", 60, 52, 24, 8, true, Qt::AlignRight},
+    {GroupBox, kGroupMode, kApplyModeGroup, 21, 12, 301, 82},
+    {StaticText, NoControlId, kApplyModeLabel, 60, 52, 24, 8, true, Qt::AlignRight},
     {DropDownList, kSettingList, "", 97, 48, 89, 73},
-    {PushButton, kApply, "Apply", 217, 46, 75, 14},
-    {GroupBox, kGroupFile, "Save or Load Settings", 21, 103, 301, 92},
+    {PushButton, kApply, kApplyLabel, 217, 46, 75, 14},
+    {GroupBox, kGroupFile, kSettingsFileGroup, 21, 103, 301, 92},
     {PushButton, kSaveSettings, "Save Settings", 60, 118, 105, 16},
-    {PushButton, kSaveCustom1, "Save to Custom1", 186, 118, 105, 16},
+    {PushButton, kSaveCustom1, kSaveCustomLabels[0], 186, 118, 105, 16},
     {PushButton, kLoadSettings, "Load Settings", 60, 142, 105, 16},
-    {PushButton, kSaveCustom2, "Save to Custom2", 186, 142, 105, 16},
+    {PushButton, kSaveCustom2, kSaveCustomLabels[1], 186, 142, 105, 16},
     {PushButton, kLoadDefaults, "Load Defaults", 60, 166, 105, 16},
     {StaticText, NoControlId, "Status Display", 62, 29, 45, 8, false, Qt::AlignRight},
     {DropDownList, kStatusDisplayList, "", 119, 25, 89, 94, false},
@@ -45,7 +47,7 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 // The buttons say what they do in their captions.
-constexpr ControlName kNames[] = {{kSettingList, "Setting"}};
+constexpr ControlName kNames[] = {{kSettingList, kApplyModeLabel}};
 
 constexpr int kInertButtons[] = {kApplyToAll, kFirmwareUpdate};
 constexpr int kGroupBoxes[] = {kGroupMode, kGroupFile};

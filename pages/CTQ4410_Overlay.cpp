@@ -9,6 +9,7 @@
 #include "BoundList.h"
 #include "Log.h"
 #include "MarginSlider.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "TemplateRows.h"
 
@@ -31,14 +32,15 @@ constexpr int kBackgroundTransparencySlider = 1053;
 constexpr int kTransparencyShown = 50;
 
 using namespace rows;
+using namespace page_labels;
 
 constexpr ControlSpec kTemplate[] = {
-    rightLabel(NoControlId, "Overlays Enable", 70, 24, 54, 8),
+    rightLabel(NoControlId, kOverlaysEnableLabel, 70, 24, 54, 8),
     dropDownList(kOverlaysEnableList, 132, 22, 163, 105),
-    rightLabel(NoControlId, "Vertical Margin", 76, 49, 48, 8),
+    rightLabel(NoControlId, kVerticalMarginLabel, 76, 49, 48, 8),
     editField(kVerticalField, 132, 47, 26, 14),
     slider(kVerticalSlider, 171, 47, 125, 15),
-    rightLabel(NoControlId, "Horizonal Margin", 70, 71, 54, 8),
+    rightLabel(NoControlId, kHorizontalMarginLabel, 70, 71, 54, 8),
     editField(kHorizontalField, 132, 68, 26, 14),
     slider(kHorizontalSlider, 171, 67, 125, 15),
     // Overlay details the page fills and keeps working but never shows.
@@ -62,11 +64,11 @@ constexpr ControlSpec kTemplate[] = {
 
 // The field and the slider of a margin share its label.
 constexpr ControlName kNames[] = {
-    {kOverlaysEnableList, "Overlays Enable"},
-    {kVerticalField, "Vertical Margin"},
-    {kVerticalSlider, "Vertical Margin"},
-    {kHorizontalField, "Horizonal Margin"},
-    {kHorizontalSlider, "Horizonal Margin"},
+    {kOverlaysEnableList, kOverlaysEnableLabel},
+    {kVerticalField, kVerticalMarginLabel},
+    {kVerticalSlider, kVerticalMarginLabel},
+    {kHorizontalField, kHorizontalMarginLabel},
+    {kHorizontalSlider, kHorizontalMarginLabel},
 };
 
 // The vertical margin goes out through a sender of its own, which does not log it.

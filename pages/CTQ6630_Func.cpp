@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "CommandSet.h"
+#include "PageLabels.h"
 #include "SettingsTables.h"
 #include "UserSettings.h"
 
@@ -23,26 +24,27 @@ constexpr int kFirmwareUpdate = 1101;
 constexpr int kApplyToAll = 1054;
 
 using enum ControlKind;
+using namespace page_labels;
 
 // Template 169. "Firmware Update" and "Apply to All TQ4410" are in the template but
 // hidden, and nothing ever shows them; the latter is not even skinned.
 constexpr ControlSpec kTemplate[] = {
-    {GroupBox, kGroupMode, "Auto or Manual Configuration", 25, 6, 301, 82},
-    {StaticText, NoControlId, "Setting", 65, 46, 24, 8, true, Qt::AlignRight},
+    {GroupBox, kGroupMode, kApplyModeGroup, 25, 6, 301, 82},
+    {StaticText, NoControlId, kApplyModeLabel, 65, 46, 24, 8, true, Qt::AlignRight},
     {DropDownList, kSettingList, "", 101, 41, 89, 73},
-    {PushButton, kApply, "Apply", 221, 41, 75, 14},
-    {GroupBox, kGroupFile, "Save or Load Settings", 25, 100, 301, 92},
+    {PushButton, kApply, kApplyLabel, 221, 41, 75, 14},
+    {GroupBox, kGroupFile, kSettingsFileGroup, 25, 100, 301, 92},
     {PushButton, kSaveSettings, "Save Settings", 65, 113, 105, 16},
-    {PushButton, kSaveCustom1, "Save to Custom1", 191, 113, 105, 16},
+    {PushButton, kSaveCustom1, kSaveCustomLabels[0], 191, 113, 105, 16},
     {PushButton, kLoadSettings, "Load Settings", 65, 137, 105, 16},
-    {PushButton, kSaveCustom2, "Save to Custom2", 191, 137, 105, 16},
+    {PushButton, kSaveCustom2, kSaveCustomLabels[1], 191, 137, 105, 16},
     {PushButton, kLoadDefaults, "Load Defaults", 65, 161, 105, 16},
     {PushButton, kFirmwareUpdate, "Firmware Update", 191, 161, 105, 16, false},
     {PushButton, kApplyToAll, "Apply to All TQ4410", 185, 65, 75, 14, false},
 };
 
 // The buttons say what they do in their captions.
-constexpr ControlName kNames[] = {{kSettingList, "Setting"}};
+constexpr ControlName kNames[] = {{kSettingList, kApplyModeLabel}};
 
 constexpr int kInertButtons[] = {kFirmwareUpdate};
 constexpr int kGroupBoxes[] = {kGroupMode, kGroupFile};

@@ -6,6 +6,7 @@
 
 #include "BoundList.h"
 #include "MarginSlider.h"
+#include "PageLabels.h"
 #include "SettingLists.h"
 #include "TemplateRows.h"
 
@@ -22,17 +23,18 @@ constexpr int kImageFlipList = 1033;
 constexpr int kFreezeList = 1115;
 
 using namespace rows;
+using namespace page_labels;
 
 constexpr ControlSpec kTemplate[] = {
-    rightLabel(NoControlId, "Overlays Enable", 18, 21, 74, 8),
+    rightLabel(NoControlId, kOverlaysEnableLabel, 18, 21, 74, 8),
     dropDownList(kOverlaysEnableList, 106, 19, 163, 105),
-    rightLabel(NoControlId, "Vertical Margin", 44, 46, 48, 8),
+    rightLabel(NoControlId, kVerticalMarginLabel, 44, 46, 48, 8),
     editField(kVerticalField, 106, 44, 26, 14),
     slider(kVerticalSlider, 145, 44, 125, 15),
-    rightLabel(NoControlId, "Horizonal Margin", 38, 68, 54, 8),
+    rightLabel(NoControlId, kHorizontalMarginLabel, 38, 68, 54, 8),
     editField(kHorizontalField, 106, 65, 26, 14),
     slider(kHorizontalSlider, 145, 64, 125, 15),
-    rightLabel(NoControlId, "Image Flip", 38, 94, 54, 8),
+    rightLabel(NoControlId, kImageFlipLabel, 38, 94, 54, 8),
     dropDownList(kImageFlipList, 106, 91, 163, 87),
     hidden(rightLabel(NoControlId, "Freeze", 58, 111, 34, 8)),
     hidden(dropDownList(kFreezeList, 106, 109, 163, 87)),
@@ -40,12 +42,12 @@ constexpr ControlSpec kTemplate[] = {
 
 // The field and the slider of a margin share its label.
 constexpr ControlName kNames[] = {
-    {kOverlaysEnableList, "Overlays Enable"},
-    {kVerticalField, "Vertical Margin"},
-    {kVerticalSlider, "Vertical Margin"},
-    {kHorizontalField, "Horizonal Margin"},
-    {kHorizontalSlider, "Horizonal Margin"},
-    {kImageFlipList, "Image Flip"},
+    {kOverlaysEnableList, kOverlaysEnableLabel},
+    {kVerticalField, kVerticalMarginLabel},
+    {kVerticalSlider, kVerticalMarginLabel},
+    {kHorizontalField, kHorizontalMarginLabel},
+    {kHorizontalSlider, kHorizontalMarginLabel},
+    {kImageFlipList, kImageFlipLabel},
 };
 
 constexpr ListRow<StatusBlockB> kLists[] = {

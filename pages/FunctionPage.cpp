@@ -8,12 +8,12 @@
 #include "CButtonST.h"
 #include "CMyGroupBox.h"
 #include "DeviceRecord.h"
+#include "PageLabels.h"
 
 namespace velkor {
 
 namespace {
 
-constexpr const char* kModeItems[] = {"Auto Apply", "Manual Apply"};
 constexpr int kManualApplyPosition = 1;
 
 }  // namespace
@@ -25,7 +25,7 @@ void FunctionPage::initialise() {
   const std::uint8_t mode = record().*model_.applyMode;
 
   auto* list = control<QComboBox>(model_.settingList);
-  for (const char* item : kModeItems) list->addItem(item);
+  for (const char* item : page_labels::kApplyModes) list->addItem(item);
   // Only the operator's choice changes the mode, not the filling below.
   connect(list, &QComboBox::activated, this, &FunctionPage::settingChosen);
 

@@ -75,7 +75,7 @@ const StatusPage::Model kModel{
     .sendName = sendNameA,
     .statusReplyCode = wire::kReplyCodeStatusA,
     .modelWord = "TQ4410",
-    .productName = "KLMTR-4",
+    .productName = status_text::kProductNameA,
     .enterLine = "  my tq4410 name  \n",
     .noNameLine = "normal \n",
     .namedLine = "real name \n",

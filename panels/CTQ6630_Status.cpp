@@ -72,7 +72,7 @@ const StatusPage::Model kModel{
     .sendName = sendNameB,
     .statusReplyCode = wire::kReplyCodeStatusB,
     .modelWord = "TQ6630",
-    .productName = "LKMTR-4",
+    .productName = status_text::kProductNameB,
     .enterLine = "my  tq6630 name  \n",
     .noNameLine = nullptr,
     .namedLine = nullptr,

@@ -10,6 +10,10 @@ namespace velkor::status_text {
 
 inline constexpr const char* kCustomNameLabel = "Custom Name";
 inline constexpr const char* kSaveLabel = "Save";
+// What the custom name's field shows when the converter reports no name, or its model's
+// word for one.
+inline constexpr const char* kProductNameA = "KLMTR-4";
+inline constexpr const char* kProductNameB = "LKMTR-4";
 
 struct StatusField {
   const char* label;
