@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Drives the browser panel in headless Chromium over the DevTools protocol as an operator
 would, against a running `velkor-node --virtual`: the headers the node sends, a browser
-at / led to the panel, every converter listed, each model's status and output page in
-words, a change made by an IS-12 client of this check's own shown live, a change made on
-the page's output page confirmed by that client, a change refused by a read-only node
-said in its words beside the list, that node stopped and the lost connection said, no script error and nothing refused by
-the page's Content-Security-Policy; screenshots at a desktop's and a phone's width.
+at / led to the panel, every converter listed, every page of each model in the window's
+words and order, a change made by an IS-12 client of this check's own shown live, a
+change of each kind (a list, radio buttons, overlays, a margin, the custom name, a custom
+slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
+custom name's limits and the product's name shown for none, refusals by a read-only node
+said beside the control (a held change staying held), that node stopped and the lost
+connection said, no script error and nothing refused by the page's Content-Security-Policy;
+screenshots at a desktop's and a phone's width.
 
     panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID DEVTOOLS-PORT SCREENSHOT-DIR
 """
@@ -44,6 +47,25 @@ EXPECTED_OUTPUT = {
     "Studio A": [["Output Format", "720p24"], ["HDMI Color Space", "RGB 4:4:4"], ["AV Output Type", "PAL"]],
     "Stage Left": [["Output Format", "1080i50"], ["SDI Output Source from", "HDMI"],
                    ["SDI Audio Source from", "Follow HDMI"]],
+}
+# Every page after the status page, as the demo's converters first show it.
+EXPECTED_PAGES = {
+    "Studio A": [
+        ["Scaling / Output", [["Output Format", "720p24"], ["HDMI Color Space", "RGB 4:4:4"], ["AV Output Type", "PAL"]]],
+        ["Audio Settings", [["[Audio De-Embedding]"], ["AES/EBU & Analog Audio from", "SDI Channel 1-2"],
+                            ["HDMI Audio Embedding", "SDI Channel 1-8"]]],
+        ["OSD Status Display", [["Overlays Enable", "OFF"], ["Vertical Margin", "10%"], ["Horizonal Margin", "10%"]]],
+        ["Functions", [["[Auto or Manual Configuration]"], ["Setting", "Auto Apply"], ["[Save or Load Settings]"],
+                       ["", "Save to Custom1"], ["", "Save to Custom2"]]],
+    ],
+    "Stage Left": [
+        ["Scaling / Output", [["Output Format", "1080i50"], ["SDI Output Source from", "HDMI"],
+                              ["SDI Audio Source from", "Follow HDMI"]]],
+        ["OSD Status Display", [["Overlays Enable", "OFF"], ["Vertical Margin", "15%"], ["Horizonal Margin", "15%"],
+                                ["Image Flip", "Normal"]]],
+        ["Functions", [["[Auto or Manual Configuration]"], ["Setting", "Auto Apply"], ["[Save or Load Settings]"],
+                       ["", "Save to Custom1"], ["", "Save to Custom2"]]],
+    ],
 }
 failures = []
 
@@ -162,12 +184,154 @@ class Browser:
         print("screenshot %s (%dx%d)" % (path, width, height))
 
 
-OUTPUT = ("[...document.querySelectorAll('#output-settings select')]"
+OUTPUT = ("[...document.querySelectorAll('#page-0 select')]"
           ".map(s => [document.querySelector('label[for=\"' + s.id + '\"]').textContent,"
           " s.selectedOptions.length ? s.selectedOptions[0].text : ''])")
 LIST = "[...document.querySelectorAll('#converters button')].map(b => b.innerText.replace(/\\n/g, ' | '))"
 FIELDS = ("[...document.querySelectorAll('#status-fields input')]"
           ".map(i => [document.querySelector('label[for=\"' + i.id + '\"]').textContent, i.value])")
+# Every setting page and the function page: its title, and each control's label (a
+# group's caption in brackets) with what it shows: a list's word, a margin's percent, the
+# radio button checked, a button's caption.
+PAGES = """[...document.querySelectorAll('#pages section')].map(section => [
+  section.querySelector('h2').textContent,
+  [...section.querySelectorAll('form > *')].flatMap(e => {
+    if (e.matches('h3')) return [['[' + e.textContent + ']']];
+    if (!e.matches('.cell')) return [];
+    const label = e.previousElementSibling && e.previousElementSibling.matches('label')
+      ? e.previousElementSibling.textContent : '';
+    const list = e.querySelector('select'), slider = e.querySelector('input[type=range]');
+    const checked = e.querySelector('input[type=radio]:checked'), button = e.querySelector('button');
+    return [[label, list ? (list.selectedOptions.length ? list.selectedOptions[0].text : '')
+      : slider ? e.querySelector('output').value
+      : e.matches('[role=radiogroup]') ? (checked ? checked.parentElement.textContent : '')
+      : button ? button.textContent : '']];
+  })])"""
+
+# An operator's change on a page: the control labelled so on the page titled so, given a
+# word (a list, a radio button), a number (a margin), a text (the custom name) or nothing
+# (a button). Gives the id of the answer beside it, null when there is no such control.
+CHANGE = """(title, label, value) => {
+  if (title === null) {
+    const field = document.getElementById('field-name');
+    field.value = value; field.dispatchEvent(new Event('input'));
+    document.getElementById('save-name').click();
+    return 'answer-name';
+  }
+  const section = [...document.querySelectorAll('#pages section')].find(s => s.querySelector('h2').textContent === title);
+  if (!section) return null;
+  const button = [...section.querySelectorAll('button')].find(b => b.textContent === label);
+  if (button) { button.click(); return button.getAttribute('aria-describedby'); }
+  const caption = [...section.querySelectorAll('label')].find(l => l.textContent === label);
+  if (!caption) return null;
+  let control = caption.htmlFor ? document.getElementById(caption.htmlFor)
+    : section.querySelector('[aria-labelledby=\"' + caption.id + '\"]');
+  if (control.matches('[role=radiogroup]')) {
+    control = [...control.querySelectorAll('label')].find(l => l.textContent === value).querySelector('input');
+    control.checked = true;
+  } else if (control.matches('select')) {
+    control.value = [...control.options].find(o => o.text === value).value;
+  } else {
+    control.value = String(value); control.dispatchEvent(new Event('input'));
+  }
+  control.dispatchEvent(new Event('change'));
+  return control.getAttribute('aria-describedby') || control.closest('.cell').querySelector('.answer').id;
+}"""
+
+# A change of each kind on Studio A, what the check's own client then reads: (page,
+# control, value, role, property id, the value read). A null page is the custom name.
+LEVEL3 = lambda index: {"level": 3, "index": index}
+AUTO_CHANGES = [
+    ("Scaling / Output", "Output Format", "1080p25", "output", LEVEL3(1), 4),
+    ("Audio Settings", "HDMI Audio Embedding", "AES/EBU Audio", "audio", LEVEL3(2), 2),
+    ("OSD Status Display", "Overlays Enable", "Delay 5 seconds", "overlay", LEVEL3(1), 2),
+    ("OSD Status Display", "Vertical Margin", 37, "overlay", LEVEL3(2), 37),
+    (None, "Custom Name", "Rack 7", "DeviceManager", LEVEL3(6), "Rack 7"),
+]
+MANUAL_CHANGES = [
+    ("Scaling / Output", "HDMI Color Space", "YUV 4:2:2", "output", LEVEL3(2), 1),
+    ("Audio Settings", "AES/EBU & Analog Audio from", "SDI Channel 3-4", "audio", LEVEL3(1), 1),
+    ("Audio Settings", "HDMI Audio Embedding", "Analog Audio", "audio", LEVEL3(2), 3),
+    ("OSD Status Display", "Overlays Enable", "ON", "overlay", LEVEL3(1), 0),
+    ("OSD Status Display", "Horizonal Margin", 12, "overlay", LEVEL3(3), 12),
+]
+
+
+def change(browser, page, label, value):
+    return browser.evaluate("(%s)(%s, %s, %s)" % (CHANGE, json.dumps(page), json.dumps(label), json.dumps(value)))
+
+
+def answer(browser, answer_id):
+    return browser.evaluate("document.getElementById(%s).textContent" % json.dumps(answer_id))
+
+
+def stored(browser, slot, answer_id):
+    """A slot's button is disabled until the node answers; then nothing said beside it."""
+    done = ("(() => { const b = [...document.querySelectorAll('#functions button')].find(b => b.textContent === %s);"
+            " return !b.disabled; })()" % json.dumps(slot))
+    return until(lambda: browser.evaluate(done), "the node's answer to %s" % slot) and answer(browser, answer_id) == ""
+
+
+def check_changes(browser, control):
+    """Each kind of change in Auto Apply, sent at once; in Manual Apply, held until
+    "Apply" and then one Set each; the custom name and the custom slots stored at once
+    in either mode."""
+    oids = {}
+
+    def read(role, prop):
+        oids.setdefault(role, control.oid_of(role))
+        return control.get(oids[role], prop).get("value")
+
+    for page, label, value, role, prop, expected in AUTO_CHANGES:
+        answer_id = change(browser, page, label, value)
+        check(answer_id is not None, "Auto Apply: %s changed on the page" % label)
+        until(lambda: read(role, prop) == expected, "Auto Apply: %s %s taken" % (label, value))
+        if read(role, prop) == expected:
+            check(answer(browser, answer_id) == "", "Auto Apply: %s %s taken, as the check's client reads" % (label, value))
+    for slot in ("Save to Custom1", "Save to Custom2"):
+        answer_id = change(browser, "Functions", slot, None)
+        check(stored(browser, slot, answer_id), "Auto Apply: %s stored, no refusal beside it" % slot)
+
+    change(browser, "Functions", "Setting", "Manual Apply")
+    check(browser.evaluate("!document.getElementById('apply').hidden"), "Manual Apply shows \"Apply\"")
+    before = [read(role, prop) for _, _, _, role, prop, _ in MANUAL_CHANGES]
+    for page, label, value, _, _, _ in MANUAL_CHANGES:
+        check(change(browser, page, label, value) is not None, "Manual Apply: %s changed on the page" % label)
+    time.sleep(0.3)
+    check([read(role, prop) for _, _, _, role, prop, _ in MANUAL_CHANGES] == before,
+          "Manual Apply: the changes held, nothing sent: %s" % before)
+    shown = browser.evaluate(PAGES)
+    check(["HDMI Color Space", "YUV 4:2:2"] in shown[0][1] and ["Horizonal Margin", "12%"] in shown[2][1],
+          "Manual Apply: the pages show what is held")
+    browser.evaluate("document.getElementById('apply').click()")
+    for _, label, value, role, prop, expected in MANUAL_CHANGES:
+        until(lambda: read(role, prop) == expected, "Manual Apply: %s %s sent on Apply" % (label, value))
+        if read(role, prop) == expected:
+            check(True, "Manual Apply: %s %s sent on Apply, as the check's client reads" % (label, value))
+    check(browser.evaluate("[...document.querySelectorAll('#pages .answer')].every(a => a.textContent === '')"),
+          "Manual Apply: no refusal beside any control")
+    answer_id = change(browser, None, "Custom Name", "Rack 8")
+    until(lambda: read("DeviceManager", LEVEL3(6)) == "Rack 8", "Manual Apply: the custom name stored at once")
+    answer_id = change(browser, "Functions", "Save to Custom2", None)
+    check(stored(browser, "Save to Custom2", answer_id), "Manual Apply: Save to Custom2 stored at once, no refusal beside it")
+    change(browser, "Functions", "Setting", "Auto Apply")
+    check(browser.evaluate("document.getElementById('apply').hidden"), "Auto Apply hides \"Apply\"")
+
+    # The name's field: what the converters keep, and the product's name for none.
+    check(browser.evaluate("document.getElementById('field-name').maxLength") == 15,
+          "the custom name takes at most 15 characters")
+    browser.evaluate("(() => { const f = document.getElementById('field-name'); f.value = 'A#B';"
+                     " f.dispatchEvent(new Event('input')); })()")
+    check(browser.evaluate("document.getElementById('field-name').value") == "AB", "'#' is never taken into a name")
+    browser.evaluate("document.getElementById('save-name').click()")
+    until(lambda: read("DeviceManager", LEVEL3(6)) == "AB", "the typed name stored")
+    for reported in ("", "TQ4410"):
+        check(control.set(oids["DeviceManager"], LEVEL3(6), reported)["status"] == 200,
+              "the check's client names Studio A %r" % reported)
+        check(until(lambda: browser.evaluate("document.getElementById('field-name').value") == "KLMTR-4",
+                    "the product's name shown for the name %r" % reported) is not None,
+              "the custom name %r shown as the product's name KLMTR-4" % reported)
+    control.set(oids["DeviceManager"], LEVEL3(6), "Studio A")
 
 
 def open_converter(browser, name):
@@ -186,6 +350,12 @@ def open_converter(browser, name):
         check(True, "the output page of %s in the window's words: %s" % (name, EXPECTED_OUTPUT[name]))
     else:
         print("     shown: %s" % browser.evaluate(OUTPUT))
+    pages = until(lambda: browser.evaluate(PAGES) == EXPECTED_PAGES[name] and EXPECTED_PAGES[name],
+                  "every page of %s in words" % name)
+    if pages:
+        check(True, "every page of %s in the window's words and order: %s" % (name, [t for t, _ in pages]))
+    else:
+        print("     shown: %s" % browser.evaluate(PAGES))
 
 
 def main():
@@ -215,20 +385,9 @@ def main():
     if ["HDMI Output Status", "1080p50"] in (browser.evaluate(FIELDS) or []):
         check(True, "the change made elsewhere shown live (HDMI Output Status 1080p50)")
 
-    # A change on the page, sent at once (Auto Apply), taken by the converter.
-    chose = browser.evaluate(
-        "(() => { const s = document.getElementById('output-0'); const o = [...s.options].find(o => o.text === '1080p25');"
-        " s.value = o.value; s.dispatchEvent(new Event('change')); return o.value; })()")
-    check(chose == "4", "1080p25 chosen on the page's output page")
-    output_oid = control.oid_of("output")
-    until(lambda: control.get(output_oid, {"level": 3, "index": 1}).get("value") == 4,
-          "the page's change taken by the converter, as another client reads it")
-    check(control.get(output_oid, {"level": 3, "index": 1}).get("value") == 4,
-          "the page's change taken by the converter, as another client reads it")
+    check_changes(browser, control)
     until(lambda: ["HDMI Output Status", "1080p25"] in (browser.evaluate(FIELDS) or []),
           "the page's change shown on its status page")
-    check(browser.evaluate("document.getElementById('answer-0').textContent") == "",
-          "no refusal beside the control after a change the converter took")
 
     browser.screenshot(SHOTS + "/panel-desktop.png", 1280, 720, False)
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
@@ -239,15 +398,22 @@ def main():
     browser.call("Page.navigate", url=READ_ONLY_NODE + "/panel/")
     until(lambda: len(browser.evaluate(LIST) or []) == 3, "the read-only node's converters listed")
     open_converter(browser, "Studio A")
-    browser.evaluate("(() => { const s = document.getElementById('output-0'); s.value = '4';"
-                     " s.dispatchEvent(new Event('change')); })()")
     refusal = "this node is read-only: it changes nothing"
-    said = until(lambda: browser.evaluate("document.getElementById('answer-0').textContent") == refusal,
-                 "the read-only node's refusal said beside the list")
-    if said:
+    answer_id = change(browser, "Scaling / Output", "Output Format", "1080p25")
+    if until(lambda: answer(browser, answer_id) == refusal, "the read-only node's refusal said beside the list"):
         check(True, "the refusal said beside the list: %s" % refusal)
     check(until(lambda: browser.evaluate(OUTPUT) == EXPECTED_OUTPUT["Studio A"], "the list back at the converter's value")
           is not None, "the list back at the converter's value after the refusal")
+    answer_id = change(browser, "Functions", "Save to Custom1", None)
+    check(until(lambda: answer(browser, answer_id) == refusal, "the slot's refusal") is not None,
+          "the refusal said beside Save to Custom1")
+    # Refused on Apply, a held change stays held and shown, its refusal beside it.
+    change(browser, "Functions", "Setting", "Manual Apply")
+    answer_id = change(browser, "OSD Status Display", "Vertical Margin", 55)
+    browser.evaluate("document.getElementById('apply').click()")
+    check(until(lambda: answer(browser, answer_id) == refusal, "Apply's refusal") is not None,
+          "Manual Apply: the refusal said beside the margin")
+    check(["Vertical Margin", "55%"] in browser.evaluate(PAGES)[2][1], "Manual Apply: the refused change still held")
 
     # Up to here nothing may have gone wrong in the page; from here on its requests fail.
     check(not browser.problems, "no script error or refusal by the page's policy: %s" % browser.problems)

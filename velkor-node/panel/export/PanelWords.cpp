@@ -1,7 +1,7 @@
 // Writes the words the browser panel shows, taken from the tables the window and the
 // node show them from, so that none is typed a second time: the status pages' labels
-// and texts, the output page's labels (words/), with the settings, property ids and list
-// words of the node's control model.
+// and texts, the setting pages' titles and labels and the function page's words
+// (words/), with the settings, property ids and list words of the node's control model.
 //
 //   velkor-panel-words OUTPUT.json
 //
@@ -9,7 +9,7 @@
 // is found by trying each: a field that follows the firmware bytes is shown from the
 // device manager's revision, one that follows a byte no setting holds (the input's
 // format) from the status monitor's word, and any other from the settings it follows,
-// as a table over their codes. The output page's settings are found by their byte too.
+// as a table over their codes. The setting pages' settings are found by their byte too.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -47,16 +47,34 @@ StatusTexts textsOf(std::vector<std::string> (*texts)(const StatusBlock&)) {
   };
 }
 
+struct SettingPage {
+  const char* title;
+  std::span<const page_labels::SettingLabel> labels;
+};
+
+const SettingPage kPagesA[] = {
+    {page_labels::kOutputTitle, page_labels::kOutputPageA},
+    {page_labels::kAudioTitle, page_labels::kAudioPageA},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageA},
+};
+const SettingPage kPagesB[] = {
+    {page_labels::kOutputTitle, page_labels::kOutputPageB},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageB},
+};
+
 struct ModelWords {
   const char* word;
+  const char* productName;
   std::span<const status_text::StatusField> fields;
   StatusTexts texts;
-  std::span<const page_labels::SettingLabel> outputPage;
+  std::span<const SettingPage> pages;
 };
 
 const ModelWords kModels[] = {
-    {"TQ4410", status_text::kStatusFieldsA, textsOf<StatusBlockA>(status_text::statusTextsA), page_labels::kOutputPageA},
-    {"TQ6630", status_text::kStatusFieldsB, textsOf<StatusBlockB>(status_text::statusTextsB), page_labels::kOutputPageB},
+    {"TQ4410", status_text::kProductNameA, status_text::kStatusFieldsA,
+     textsOf<StatusBlockA>(status_text::statusTextsA), kPagesA},
+    {"TQ6630", status_text::kProductNameB, status_text::kStatusFieldsB,
+     textsOf<StatusBlockB>(status_text::statusTextsB), kPagesB},
 };
 
 constexpr int kLastCode = 255;
@@ -149,7 +167,12 @@ json statusPage(const ModelWords& model, const ConverterTable& table) {
     if (source.is_null()) source = settingsSource(model, table, field.text, followed);
     fields.push_back({{"label", field.label}, {"source", source}});
   }
-  return {{"customName", status_text::kCustomNameLabel}, {"save", status_text::kSaveLabel}, {"fields", fields}};
+  // The name's field shows the product's name for none or the model's word; it takes
+  // what the converters keep: so many characters, never '#'.
+  const json name = {{"label", status_text::kCustomNameLabel}, {"save", status_text::kSaveLabel},
+                     {"productName", model.productName}, {"modelWord", model.word},
+                     {"maxCharacters", node::control::kNameMaxCharacters}, {"refused", "#"}};
+  return {{"title", page_labels::kStatusTitle}, {"customName", name}, {"fields", fields}};
 }
 
 const Setting* settingAt(const std::vector<Setting>& settings, std::size_t offset) {
@@ -158,16 +181,25 @@ const Setting* settingAt(const std::vector<Setting>& settings, std::size_t offse
   return found == settings.end() ? nullptr : &*found;
 }
 
-// The output page as the window has it: each setting's label, the property it is, and
-// its list's words (for a list that follows another setting, its words for each of that
-// setting's codes). Null when a label names no setting of the node's model.
-json outputPage(const ModelWords& model, const ConverterTable& table) {
+// A setting page as the window has it: each setting's label, the property it is, and
+// how it is shown: a list with its words (for a list that follows another setting, its
+// words for each of that setting's codes), radio buttons, or a margin in percent. Null
+// when a label names no setting of the node's model.
+json settingPage(const SettingPage& labels, const ConverterTable& table) {
   const std::vector<Setting> settings = settingsOf(table);
-  json page = json::array();
-  for (const page_labels::SettingLabel& label : model.outputPage) {
+  json rows = json::array();
+  for (const page_labels::SettingLabel& label : labels.labels) {
     const Setting* setting = settingAt(settings, label.offset);
-    if (!setting || !setting->row->list) return nullptr;
+    if (!setting || (label.buttons && !setting->row->list)) return nullptr;
     json row = {{"label", label.label}, {"setting", propertyOf(*setting)}};
+    if (label.group) row["group"] = label.group;
+    if (!setting->row->list) {
+      row["kind"] = "margin";
+      row["maximum"] = lists::kMarginMaximum;
+      rows.push_back(row);
+      continue;
+    }
+    row["kind"] = label.buttons ? "buttons" : "list";
     const auto& words = setting->row->list->words;
     row["words"] = std::vector<std::string>(words.begin(), words.end());
     if (label.wordsFollowing) {
@@ -180,9 +212,24 @@ json outputPage(const ModelWords& model, const ConverterTable& table) {
       }
       row["following"] = {{"setting", propertyOf(*followed)}, {"words", byCode}};
     }
-    page.push_back(row);
+    rows.push_back(row);
   }
-  return page;
+  return {{"title", labels.title}, {"rows", rows}};
+}
+
+// The function page's apply mode and custom slots; the slots are the node's method.
+json functionPage() {
+  json slots = json::array();
+  std::uint8_t slot = 0;
+  for (const char* label : page_labels::kSaveCustomLabels) slots.push_back({{"label", label}, {"slot", ++slot}});
+  return {{"title", page_labels::kFunctionsTitle},
+          {"modeGroup", page_labels::kApplyModeGroup},
+          {"modeLabel", page_labels::kApplyModeLabel},
+          {"modes", page_labels::kApplyModes},
+          {"apply", page_labels::kApplyLabel},
+          {"slotsGroup", page_labels::kSettingsFileGroup},
+          {"slots", slots},
+          {"storeCustom", {{"role", "customSlots"}, {"method", node::control::kStoreCustomMethod.toJson()}}}};
 }
 
 }  // namespace
@@ -201,12 +248,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velkor-panel-words: the node has no model %s\n", model.word);
       return 1;
     }
-    const json output = outputPage(model, *table);
-    if (output.is_null()) {
-      std::fprintf(stderr, "velkor-panel-words: the %s output page names a setting the node has no list for\n", model.word);
-      return 1;
+    json pages = json::array();
+    for (const SettingPage& labels : model.pages) {
+      json page = settingPage(labels, *table);
+      if (page.is_null()) {
+        std::fprintf(stderr, "velkor-panel-words: the %s page %s names a setting the node does not show so\n",
+                     model.word, labels.title);
+        return 1;
+      }
+      pages.push_back(std::move(page));
     }
-    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"outputPage", output}};
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage()}};
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << json{{"models", models}}.dump() << '\n';

@@ -1,8 +1,10 @@
 // The browser panel: this node's converters from its Node API, kept current, and the
-// status page of the one chosen, read over IS-12 from its control endpoint, in the
-// window's words (exported at build time from the project's own tables).
+// pages of the one chosen, read and changed over IS-12 from its control endpoint, in the
+// window's words and order (exported at build time from the project's own tables). One
+// renderer draws every setting page from those tables; Auto Apply sends each change at
+// once, Manual Apply holds the changes until "Apply" on the function page.
 import words from "panel-words.json";
-import { ControlConnection, ElementId } from "./is12";
+import { ControlConnection, ElementId, MethodResult } from "./is12";
 
 const kDevicesPath = "/x-nmos/node/v1.3/devices/";
 const kListIntervalMs = 2000;
@@ -19,6 +21,7 @@ const kInputFormat: ElementId = { level: 4, index: 2 };
 const kDeviceManagerRole = "DeviceManager";
 const kStatusRole = "status";
 const kOk = 200;
+const kAutoApply = 0;
 
 interface SettingRef { role: string; level: number; index: number; }
 interface FieldSource {
@@ -27,23 +30,43 @@ interface FieldSource {
   texts?: Record<string, string>;
   otherwise?: string;
 }
-interface StatusPageWords { customName: string; save: string; fields: { label: string; source: FieldSource }[]; }
-interface OutputRow {
+interface NameWords {
+  label: string; save: string; productName: string; modelWord: string; maxCharacters: number; refused: string;
+}
+interface StatusPageWords { title: string; customName: NameWords; fields: { label: string; source: FieldSource }[]; }
+interface PageRow {
   label: string;
   setting: SettingRef;
-  words: string[];
+  kind: "list" | "buttons" | "margin";
+  group?: string;
+  words?: string[];
+  maximum?: number;
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
-interface ModelWords { statusPage: StatusPageWords; outputPage: OutputRow[]; }
+interface SettingPageWords { title: string; rows: PageRow[]; }
+interface FunctionWords {
+  title: string; modeGroup: string; modeLabel: string; modes: string[]; apply: string;
+  slotsGroup: string; slots: { label: string; slot: number }[];
+  storeCustom: { role: string; method: ElementId };
+}
+interface ModelWords { statusPage: StatusPageWords; pages: SettingPageWords[]; functions: FunctionWords; }
 const models = (words as { models: Record<string, ModelWords> }).models;
 
 interface Converter { id: string; model: string; name: string; identity: string; href: string; present: boolean; }
+// A setting's control on its page: how it shows a code, and where its answer goes.
+interface Shown { row: PageRow; show: (code: number | undefined) => void; answer: HTMLElement; }
 
 const converters = new Map<string, Converter>();
 let chosen: string | null = null;
 let connection: ControlConnection | null = null;
 let roles = new Map<string, number>();
 let values = new Map<string, unknown>();
+// As in the window, the apply mode is the model's, and stays while the page is open.
+const applyModes = new Map<string, number>();
+// What Manual Apply holds, by setting, until it is applied.
+let held = new Map<string, number>();
+let shown: Shown[] = [];
+let nameEdited = false;
 
 const element = (id: string) => document.getElementById(id) as HTMLElement;
 const keyOf = (oid: number, property: ElementId) => `${oid}:${property.level}p${property.index}`;
@@ -121,17 +144,19 @@ function choose(id: string): void {
   chosen = id;
   roles = new Map();
   values = new Map();
+  held = new Map();
+  nameEdited = false;
   showList();
   element("page").hidden = false;
+  element("page").setAttribute("aria-label", models[converter.model].statusPage.title);
   element("page-title").textContent = `${converter.model} ${converter.name}`.trim();
-  showStatus();
-  buildOutputPage(converter);
+  buildStatus(converter);
+  buildPages(converter);
   const opened = new ControlConnection(controlUrl(converter.href),
     (oid, property, value) => {
       if (connection !== opened) return;  // a converter no longer chosen
       values.set(keyOf(oid, property), value);
-      showStatus();
-      showOutputPage();
+      showAll();
     },
     (state, retryMs) => {
       element("connection").textContent = state === "open" ? "Connected"
@@ -141,7 +166,12 @@ function choose(id: string): void {
   connection = opened;
 }
 
-// Every value the status page shows, and the objects they belong to subscribed to.
+function chosenModel(): ModelWords | undefined {
+  const converter = chosen ? converters.get(chosen) : undefined;
+  return converter ? models[converter.model] : undefined;
+}
+
+// Every value the pages show, and the objects they belong to subscribed to.
 async function readAll(control: ControlConnection): Promise<void> {
   const members = await control.get(kRootOid, kMembers);
   if (connection !== control || members.status !== kOk || !Array.isArray(members.value)) return;
@@ -151,18 +181,16 @@ async function readAll(control: ControlConnection): Promise<void> {
     [roles.get(kDeviceManagerRole), kDeviceName], [roles.get(kDeviceManagerRole), kProduct],
     [roles.get(kStatusRole), kInputFormat], [roles.get(kStatusRole), kOverallStatusMessage],
   ];
-  const converter = chosen ? converters.get(chosen) : undefined;
-  const model = converter ? models[converter.model] : undefined;
+  const model = chosenModel();
   const settings = [...(model?.statusPage.fields ?? []).flatMap((field) => field.source.settings ?? []),
-                    ...(model?.outputPage ?? []).map((row) => row.setting)];
+                    ...(model?.pages ?? []).flatMap((page) => page.rows.map((row) => row.setting))];
   for (const setting of settings) wanted.push([roles.get(setting.role), idOf(setting)]);
   await Promise.all(wanted.map(async ([oid, property]) => {
     if (oid === undefined) return;
     const result = await control.get(oid, property);
     if (connection === control && result.status === kOk) values.set(keyOf(oid, property), result.value);
   }));
-  showStatus();
-  showOutputPage();
+  showAll();
 }
 
 const idOf = (setting: SettingRef): ElementId => ({ level: setting.level, index: setting.index });
@@ -183,85 +211,276 @@ function fieldText(source: FieldSource): string {
   return source.texts?.[codes.join(",")] ?? source.otherwise ?? "";
 }
 
-function row(form: HTMLElement, id: string, label: string, value: string): void {
-  const caption = document.createElement("label");
-  caption.htmlFor = id;
-  caption.textContent = label;
-  const field = document.createElement("input");
-  field.id = id;
-  field.readOnly = true;
-  field.value = value;
-  form.append(caption, field);
+const settingKey = (setting: SettingRef) => `${setting.role}:${setting.level}p${setting.index}`;
+
+function manual(): boolean {
+  const converter = chosen ? converters.get(chosen) : undefined;
+  return converter !== undefined && (applyModes.get(converter.model) ?? kAutoApply) !== kAutoApply;
 }
 
-function showStatus(): void {
-  const converter = chosen ? converters.get(chosen) : undefined;
-  if (!converter) return;
+// What a setting's control shows: in Manual Apply the change held for it, if any.
+function shownCode(setting: SettingRef): number | undefined {
+  const kept = manual() ? held.get(settingKey(setting)) : undefined;
+  if (kept !== undefined) return kept;
+  const code = valueOf(setting.role, idOf(setting));
+  return typeof code === "number" ? code : undefined;
+}
+
+function make<K extends keyof HTMLElementTagNameMap>(tag: K, props: Partial<HTMLElementTagNameMap[K]> = {}) {
+  return Object.assign(document.createElement(tag), props);
+}
+
+// The node's answer to a change, in words beside the control; empty when taken.
+function answerBeside(id: string): HTMLElement {
+  const answer = make("span", { id, className: "answer" });
+  answer.setAttribute("role", "status");
+  return answer;
+}
+
+const said = (result: MethodResult) =>
+  result.status === kOk ? "" : result.errorMessage ?? `refused (${result.status})`;
+
+function caption(form: HTMLElement, text: string, forId?: string): HTMLElement {
+  const label = make("label", { textContent: text });
+  if (forId) label.htmlFor = forId;
+  form.append(label);
+  return label;
+}
+
+function groupCaption(form: HTMLElement, text: string): void {
+  form.append(make("h3", { className: "group", textContent: text }));
+}
+
+// The status page: the custom name, kept as typed until saved, and the fields in words.
+function buildStatus(converter: Converter): void {
   const page = models[converter.model].statusPage;
   const form = element("status-fields");
   form.replaceChildren();
+  const name = page.customName;
+  caption(form, name.label, "field-name");
+  const field = make("input", { id: "field-name", maxLength: name.maxCharacters, autocomplete: "off" });
+  const save = make("button", { type: "button", id: "save-name", textContent: name.save });
+  const answer = answerBeside("answer-name");
+  field.setAttribute("aria-describedby", answer.id);
+  field.addEventListener("input", () => {
+    // The converters end a name at this character: it is never taken.
+    const kept = [...field.value].filter((c) => !name.refused.includes(c)).join("");
+    if (kept !== field.value) field.value = kept;
+    nameEdited = true;
+  });
+  save.addEventListener("click", () => saveName(field.value, answer));
+  form.append(make("div", { className: "cell" }));
+  form.lastElementChild!.append(field, save, answer);
+  page.fields.forEach((f, i) => {
+    caption(form, f.label, `field-${i}`);
+    form.append(make("input", { id: `field-${i}`, readOnly: true }));
+  });
+}
+
+async function saveName(name: string, answer: HTMLElement): Promise<void> {
+  const oid = roles.get(kDeviceManagerRole);
+  if (!connection || oid === undefined) return;
+  answer.textContent = "";
+  const result = await connection.set(oid, kDeviceName, name);
+  if (result.status === kOk) {
+    values.set(keyOf(oid, kDeviceName), name);
+    nameEdited = false;
+  }
+  answer.textContent = said(result);
+  showAll();
+}
+
+// The window's rule: no name, or the model's word for one, shows the product's name.
+function nameShown(words: NameWords): string {
   const name = valueOf(kDeviceManagerRole, kDeviceName);
-  row(form, "field-name", page.customName, typeof name === "string" ? name : "");
-  page.fields.forEach((field, i) => row(form, `field-${i}`, field.label, fieldText(field.source)));
+  return typeof name !== "string" || name === "" || name === words.modelWord ? words.productName : name;
+}
+
+function showStatus(model: ModelWords): void {
+  const field = document.getElementById("field-name") as HTMLInputElement | null;
+  if (field && !nameEdited && document.activeElement !== field) field.value = nameShown(model.statusPage.customName);
+  model.statusPage.fields.forEach((f, i) => {
+    const input = document.getElementById(`field-${i}`) as HTMLInputElement | null;
+    if (input) input.value = fieldText(f.source);
+  });
   const health = valueOf(kStatusRole, kOverallStatusMessage);
   element("health").textContent = typeof health === "string" ? health : "";
 }
 
-// The output page as the window has it with Auto Apply: each change is sent at once, and
-// the node's answer, in words, stands beside the control until the next change.
-function buildOutputPage(converter: Converter): void {
-  const form = element("output-settings");
-  form.replaceChildren();
-  models[converter.model].outputPage.forEach((row, i) => {
-    const caption = document.createElement("label");
-    caption.htmlFor = `output-${i}`;
-    caption.textContent = row.label;
-    const list = document.createElement("select");
-    list.id = `output-${i}`;
-    const answer = document.createElement("span");
-    answer.id = `answer-${i}`;
-    answer.className = "answer";
-    answer.setAttribute("role", "status");
-    list.setAttribute("aria-describedby", answer.id);
-    list.addEventListener("change", () => apply(row, Number(list.value), answer));
-    const cell = document.createElement("div");
-    cell.append(list, answer);
-    form.append(caption, cell);
+function wordsOf(row: PageRow): string[] {
+  if (!row.following) return row.words ?? [];
+  const followed = shownCode(row.following.setting);
+  return row.following.words[String(followed)] ?? row.words ?? [];
+}
+
+// One control of a setting page, from its row: a list, radio buttons or a margin.
+function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
+  const answer = answerBeside(`answer-${id}`);
+  const cell = make("div", { className: "cell" });
+  const changed = (code: number) => change(row, code, answer);
+  let show: (code: number | undefined) => void;
+  if (row.group) groupCaption(form, row.group);
+  if (row.kind === "buttons") {
+    const label = caption(form, row.label);
+    label.id = `label-${id}`;
+    cell.setAttribute("role", "radiogroup");
+    cell.setAttribute("aria-labelledby", label.id);
+    const buttons = (row.words ?? []).map((word, code) => {
+      const button = make("input", { type: "radio", name: id, id: `${id}-${code}`, value: String(code) });
+      button.addEventListener("change", () => changed(code));
+      const choice = make("label", { htmlFor: button.id, textContent: word, className: "choice" });
+      choice.prepend(button);
+      cell.append(choice);
+      return button;
+    });
+    show = (code) => buttons.forEach((b, i) => { b.checked = i === code; b.disabled = code === undefined; });
+  } else if (row.kind === "margin") {
+    caption(form, row.label, id);
+    const slider = make("input", { type: "range", id, min: "0", max: String(row.maximum ?? 100) });
+    const percent = make("output", { id: `percent-${id}` });
+    percent.htmlFor.add(id);
+    // While the operator drags it, the slider is not moved under the pointer.
+    let dragging = false;
+    slider.addEventListener("pointerdown", () => { dragging = true; });
+    slider.addEventListener("input", () => { percent.value = `${slider.value}%`; });
+    // Sent where the slider is let go, as the window sends it.
+    slider.addEventListener("change", () => {
+      dragging = false;
+      changed(Number(slider.value));
+    });
+    cell.append(slider, percent);
+    show = (code) => {
+      slider.disabled = code === undefined;
+      if (code === undefined || dragging) return;
+      slider.value = String(code);
+      percent.value = `${code}%`;
+    };
+  } else {
+    caption(form, row.label, id);
+    const list = make("select", { id });
+    list.addEventListener("change", () => changed(Number(list.value)));
+    cell.append(list);
+    show = (code) => {
+      const words = wordsOf(row);
+      if ([...list.options].map((o) => o.text).join("\n") !== words.join("\n"))
+        list.replaceChildren(...words.map((word, c) => new Option(word, String(c))));
+      list.disabled = code === undefined;
+      if (code !== undefined) list.value = String(code);
+    };
+  }
+  const control = cell.querySelector("select, input");
+  control?.setAttribute("aria-describedby", answer.id);
+  cell.append(answer);
+  form.append(cell);
+  return { row, show, answer };
+}
+
+// The setting pages and the function page, in the window's order.
+function buildPages(converter: Converter): void {
+  const model = models[converter.model];
+  const host = element("pages");
+  host.replaceChildren();
+  shown = [];
+  model.pages.forEach((page, p) => {
+    const form = make("form");
+    page.rows.forEach((row, r) => shown.push(settingControl(form, row, `setting-${p}-${r}`)));
+    host.append(pageSection(page.title, `page-${p}`, form));
   });
-  element("output").hidden = false;
-  showOutputPage();
+  host.append(pageSection(model.functions.title, "functions", functionPage(converter.model, model.functions)));
+  showAll();
 }
 
-function wordsOf(row: OutputRow): string[] {
-  if (!row.following) return row.words;
-  const followed = valueOf(row.following.setting.role, idOf(row.following.setting));
-  return row.following.words[String(followed)] ?? row.words;
+function pageSection(title: string, id: string, form: HTMLElement): HTMLElement {
+  const section = make("section", { id, className: "settings" });
+  const heading = make("h2", { id: `${id}-title`, textContent: title });
+  section.setAttribute("aria-labelledby", heading.id);
+  section.append(heading, form);
+  return section;
 }
 
-function showOutputPage(): void {
-  const converter = chosen ? converters.get(chosen) : undefined;
-  if (!converter) return;
-  models[converter.model].outputPage.forEach((row, i) => {
-    const list = document.getElementById(`output-${i}`) as HTMLSelectElement | null;
-    if (!list) return;
-    const words = wordsOf(row);
-    if ([...list.options].map((o) => o.text).join("\n") !== words.join("\n"))
-      list.replaceChildren(...words.map((word, code) => new Option(word, String(code))));
-    const code = valueOf(row.setting.role, idOf(row.setting));
-    list.disabled = code === undefined;
-    if (code !== undefined) list.value = String(code);
+// The apply mode, with "Apply" shown in Manual Apply only, and the custom slots, which
+// are stored at once whatever the mode.
+function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
+  const form = make("form");
+  groupCaption(form, words.modeGroup);
+  caption(form, words.modeLabel, "apply-mode");
+  const modes = make("select", { id: "apply-mode" });
+  modes.append(...words.modes.map((mode, code) => new Option(mode, String(code))));
+  modes.value = String(applyModes.get(modelWord) ?? kAutoApply);
+  const apply = make("button", { type: "button", id: "apply", textContent: words.apply });
+  apply.hidden = modes.value === String(kAutoApply);
+  // The mode changes what later changes do: nothing is sent, what is held stays held.
+  modes.addEventListener("change", () => {
+    applyModes.set(modelWord, Number(modes.value));
+    apply.hidden = Number(modes.value) === kAutoApply;
+    showAll();
   });
+  apply.addEventListener("click", applyHeld);
+  form.append(make("div", { className: "cell" }));
+  form.lastElementChild!.append(modes, apply);
+  groupCaption(form, words.slotsGroup);
+  for (const slot of words.slots) {
+    const answer = answerBeside(`answer-slot-${slot.slot}`);
+    const button = make("button", { type: "button", id: `slot-${slot.slot}`, textContent: slot.label });
+    button.setAttribute("aria-describedby", answer.id);
+    button.addEventListener("click", async () => {
+      // One store at a time, and the operator sees it is under way.
+      button.disabled = true;
+      await storeCustom(words, slot.slot, answer);
+      button.disabled = false;
+    });
+    form.append(make("span"));
+    form.append(make("div", { className: "cell" }));
+    form.lastElementChild!.append(button, answer);
+  }
+  return form;
 }
 
-async function apply(row: OutputRow, code: number, answer: HTMLElement): Promise<void> {
-  const oid = roles.get(row.setting.role);
+async function storeCustom(words: FunctionWords, slot: number, answer: HTMLElement): Promise<void> {
+  const oid = roles.get(words.storeCustom.role);
   if (!connection || oid === undefined) return;
   answer.textContent = "";
-  const result = await connection.set(oid, idOf(row.setting), code);
-  if (result.status === kOk) values.set(keyOf(oid, idOf(row.setting)), code);
-  answer.textContent = result.status === kOk ? "" : result.errorMessage ?? `refused (${result.status})`;
-  showStatus();
-  showOutputPage();
+  answer.textContent = said(await connection.command(oid, words.storeCustom.method, { slot }));
+}
+
+function change(row: PageRow, code: number, answer: HTMLElement): void {
+  answer.textContent = "";
+  if (manual()) {
+    held.set(settingKey(row.setting), code);
+    showAll();
+    return;
+  }
+  send(row.setting, code, answer);
+}
+
+// A Set, its answer beside the control; refused, the control goes back to the value.
+async function send(setting: SettingRef, code: number, answer: HTMLElement): Promise<boolean> {
+  const oid = roles.get(setting.role);
+  if (!connection || oid === undefined) return false;
+  answer.textContent = "";
+  const result = await connection.set(oid, idOf(setting), code);
+  if (result.status === kOk) values.set(keyOf(oid, idOf(setting)), code);
+  answer.textContent = said(result);
+  showAll();
+  return result.status === kOk;
+}
+
+// One Set per held change; a refused one stays held, its refusal beside its control.
+async function applyHeld(): Promise<void> {
+  const sends = shown.filter((s) => held.has(settingKey(s.row.setting))).map(async (s) => {
+    const key = settingKey(s.row.setting);
+    const code = held.get(key)!;
+    if (await send(s.row.setting, code, s.answer) && held.get(key) === code) held.delete(key);
+  });
+  await Promise.all(sends);
+  showAll();
+}
+
+function showAll(): void {
+  const model = chosenModel();
+  if (!model) return;
+  showStatus(model);
+  for (const s of shown) s.show(shownCode(s.row.setting));
 }
 
 refreshList();

@@ -1,0 +1,113 @@
+// The words the browser panel is built with, as the build exported them: every page's
+// title, labels and list words the tables in words/ and the node's control model hold,
+// in their order, so that an edit to one table the export does not follow shows here.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ModelTable.h"
+#include "PageLabels.h"
+#include "StatusFields.h"
+
+namespace velkor::node::control {
+namespace {
+
+using nlohmann::json;
+using page_labels::SettingLabel;
+
+json exported() {
+  std::ifstream file(VELKOR_PANEL_WORDS);
+  return json::parse(file, nullptr, /*allow_exceptions=*/false);
+}
+
+struct PageCase {
+  const char* title;
+  std::span<const SettingLabel> labels;
+};
+
+struct ModelCase {
+  const char* word;
+  const char* productName;
+  std::vector<PageCase> pages;
+};
+
+const ModelCase kCases[] = {
+    {"TQ4410",
+     status_text::kProductNameA,
+     {{page_labels::kOutputTitle, page_labels::kOutputPageA},
+      {page_labels::kAudioTitle, page_labels::kAudioPageA},
+      {page_labels::kOverlayTitle, page_labels::kOverlayPageA}}},
+    {"TQ6630",
+     status_text::kProductNameB,
+     {{page_labels::kOutputTitle, page_labels::kOutputPageB},
+      {page_labels::kOverlayTitle, page_labels::kOverlayPageB}}},
+};
+
+const SettingRow* rowAt(const ConverterTable& table, const json& setting) {
+  for (const PageClass& page : table.pages)
+    if (setting.at("role") == page.role) {
+      const auto index = setting.at("index").get<std::size_t>();
+      return index >= 1 && index <= page.settings.size() ? &page.settings[index - 1] : nullptr;
+    }
+  return nullptr;
+}
+
+TEST(PanelWords, EveryPageHasTheTablesLabelsSettingsAndWordsInOrder) {
+  const json words = exported();
+  ASSERT_TRUE(words.is_object()) << "no panel words at " << VELKOR_PANEL_WORDS;
+  for (const ModelCase& model : kCases) {
+    SCOPED_TRACE(model.word);
+    const auto tables = converterTables();
+    const auto table = std::find_if(tables.begin(), tables.end(),
+                                    [&](const ConverterTable& t) { return std::strcmp(t.word, model.word) == 0; });
+    ASSERT_NE(table, tables.end());
+    const json& pages = words.at("models").at(model.word).at("pages");
+    ASSERT_EQ(pages.size(), model.pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_EQ(pages[p].at("title"), model.pages[p].title);
+      const json& rows = pages[p].at("rows");
+      ASSERT_EQ(rows.size(), model.pages[p].labels.size()) << model.pages[p].title;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const SettingLabel& label = model.pages[p].labels[r];
+        SCOPED_TRACE(label.label);
+        EXPECT_EQ(rows[r].at("label"), label.label);
+        const SettingRow* row = rowAt(*table, rows[r].at("setting"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->offset, label.offset) << "the setting is another byte than the label's";
+        if (!row->list) {
+          EXPECT_EQ(rows[r].at("kind"), "margin");
+          continue;
+        }
+        EXPECT_EQ(rows[r].at("kind"), label.buttons ? "buttons" : "list");
+        EXPECT_EQ(rows[r].at("words"), std::vector<std::string>(row->list->words.begin(), row->list->words.end()));
+      }
+    }
+  }
+}
+
+TEST(PanelWords, TheNameAndTheFunctionPageHaveTheWindowsWordsAndTheNodesLimit) {
+  const json words = exported();
+  ASSERT_TRUE(words.is_object());
+  for (const ModelCase& model : kCases) {
+    const json& name = words.at("models").at(model.word).at("statusPage").at("customName");
+    EXPECT_EQ(name.at("productName"), model.productName);
+    EXPECT_EQ(name.at("modelWord"), model.word);
+    EXPECT_EQ(name.at("maxCharacters"), kNameMaxCharacters);
+    const json& functions = words.at("models").at(model.word).at("functions");
+    EXPECT_EQ(functions.at("modes"), std::vector<std::string>(page_labels::kApplyModes.begin(),
+                                                              page_labels::kApplyModes.end()));
+    ASSERT_EQ(functions.at("slots").size(), page_labels::kSaveCustomLabels.size());
+    EXPECT_EQ(functions.at("slots")[1].at("label"), page_labels::kSaveCustomLabels[1]);
+    EXPECT_EQ(functions.at("slots")[1].at("slot"), 2);
+  }
+}
+
+}  // namespace
+}  // namespace velkor::node::control
