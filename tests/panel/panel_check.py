@@ -7,7 +7,7 @@ change of each kind (a list, radio buttons, overlays, a margin, the custom name,
 slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
 custom name's limits and the product's name shown for none, refusals by a read-only node
 said beside the control (a held change staying held), that node stopped and the lost
-connection said, no script error and nothing refused by the page's Content-Security-Policy;
+connection said, a change meanwhile said unsent, no script error and nothing refused by the page's Content-Security-Policy;
 screenshots at a desktop's and a phone's width.
 
     panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID DEVTOOLS-PORT SCREENSHOT-DIR
@@ -424,6 +424,12 @@ def main():
                  .startswith("Connection lost; trying again in"), "the lost connection said")
     if lost:
         check(True, "the lost connection said: %s" % browser.evaluate("document.getElementById('connection').textContent"))
+        # A change while it is gone is not left waiting: said at once, the button free again.
+        answer_id = change(browser, "Functions", "Save to Custom1", None)
+        unsent = "not connected to the node: nothing was sent"
+        check(until(lambda: answer(browser, answer_id) == unsent and
+                    browser.evaluate("!document.getElementById('slot-1').disabled"), "the unsent store said")
+              is not None, "a store while the node is gone said beside the button: %s" % unsent)
     if failures:
         print("%d checks failed" % len(failures))
         return 1

@@ -16,6 +16,7 @@ const kPropertyChanged: ElementId = { level: 1, index: 1 };
 const kHandleLimit = 65535;
 const kFirstRetryMs = 1000;
 const kLastRetryMs = 16000;
+const kNotConnected = "not connected to the node: nothing was sent";
 
 export type PropertyListener = (oid: number, property: ElementId, value: unknown) => void;
 export type StateListener = (state: "open" | "lost", retryMs: number) => void;
@@ -50,6 +51,10 @@ export class ControlConnection {
   }
 
   command(oid: number, methodId: ElementId, args: object): Promise<MethodResult> {
+    // Sent into a connection not yet made again, a command would wait for an answer
+    // that never comes.
+    if (this.socket?.readyState !== WebSocket.OPEN)
+      return Promise.resolve({ status: 0, errorMessage: kNotConnected });
     const handle = this.nextHandle;
     this.nextHandle = this.nextHandle === kHandleLimit ? 1 : this.nextHandle + 1;
     return new Promise((resolve) => {

@@ -247,6 +247,13 @@ function caption(form: HTMLElement, text: string, forId?: string): HTMLElement {
   return label;
 }
 
+// A control's place beside its label: the control, and what goes with it.
+function cellOf(...children: HTMLElement[]): HTMLElement {
+  const cell = make("div", { className: "cell" });
+  cell.append(...children);
+  return cell;
+}
+
 function groupCaption(form: HTMLElement, text: string): void {
   form.append(make("h3", { className: "group", textContent: text }));
 }
@@ -269,8 +276,7 @@ function buildStatus(converter: Converter): void {
     nameEdited = true;
   });
   save.addEventListener("click", () => saveName(field.value, answer));
-  form.append(make("div", { className: "cell" }));
-  form.lastElementChild!.append(field, save, answer);
+  form.append(cellOf(field, save, answer));
   page.fields.forEach((f, i) => {
     caption(form, f.label, `field-${i}`);
     form.append(make("input", { id: `field-${i}`, readOnly: true }));
@@ -316,7 +322,7 @@ function wordsOf(row: PageRow): string[] {
 // One control of a setting page, from its row: a list, radio buttons or a margin.
 function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
   const answer = answerBeside(`answer-${id}`);
-  const cell = make("div", { className: "cell" });
+  const cell = cellOf();
   const changed = (code: number) => change(row, code, answer);
   let show: (code: number | undefined) => void;
   if (row.group) groupCaption(form, row.group);
@@ -368,8 +374,8 @@ function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
       if (code !== undefined) list.value = String(code);
     };
   }
-  const control = cell.querySelector("select, input");
-  control?.setAttribute("aria-describedby", answer.id);
+  const described = row.kind === "buttons" ? cell : cell.querySelector("select, input");
+  described?.setAttribute("aria-describedby", answer.id);
   cell.append(answer);
   form.append(cell);
   return { row, show, answer };
@@ -416,8 +422,7 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
     showAll();
   });
   apply.addEventListener("click", applyHeld);
-  form.append(make("div", { className: "cell" }));
-  form.lastElementChild!.append(modes, apply);
+  form.append(cellOf(modes, apply));
   groupCaption(form, words.slotsGroup);
   for (const slot of words.slots) {
     const answer = answerBeside(`answer-slot-${slot.slot}`);
@@ -429,9 +434,8 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
       await storeCustom(words, slot.slot, answer);
       button.disabled = false;
     });
-    form.append(make("span"));
-    form.append(make("div", { className: "cell" }));
-    form.lastElementChild!.append(button, answer);
+    // A button says what it does: nothing stands in the labels' column.
+    form.append(make("span"), cellOf(button, answer));
   }
   return form;
 }
