@@ -334,6 +334,24 @@ def check_changes(browser, control):
     control.set(oids["DeviceManager"], LEVEL3(6), "Studio A")
 
 
+def check_stage_left(browser, control):
+    """The TQ6630's own page: its image flip; and in Manual Apply its SDI audio sources
+    named after the output source held, before anything is sent."""
+    overlay, output = control.oid_of("overlay"), control.oid_of("output")
+    change(browser, "OSD Status Display", "Image Flip", "Vertical Only")
+    check(until(lambda: control.get(overlay, LEVEL3(4)).get("value") == 2, "Image Flip taken") is not None,
+          "Auto Apply: Image Flip Vertical Only taken, as the check's client reads")
+    change(browser, "Functions", "Setting", "Manual Apply")
+    change(browser, "Scaling / Output", "SDI Output Source from", "AV")
+    check(browser.evaluate(OUTPUT)[2] == ["SDI Audio Source from", "Follow AV"]
+          and control.get(output, LEVEL3(2)).get("value") == 0,
+          "Manual Apply: the audio sources follow the output source held (Follow AV), nothing sent")
+    browser.evaluate("document.getElementById('apply').click()")
+    check(until(lambda: control.get(output, LEVEL3(2)).get("value") == 1, "AV sent on Apply") is not None,
+          "Manual Apply: SDI Output Source from AV sent on Apply, as the check's client reads")
+    change(browser, "Functions", "Setting", "Auto Apply")
+
+
 def open_converter(browser, name):
     clicked = browser.evaluate(
         "(() => { const b = [...document.querySelectorAll('#converters button')]"
@@ -371,11 +389,12 @@ def main():
         check(any(l.startswith("TQ4410 | Studio A | A4410137") for l in listed), "Studio A listed with model and identity")
         check(any(l.startswith("TQ6630 | Stage Left | B6630021") for l in listed), "Stage Left listed with model and identity")
 
+    devices = json.load(urllib.request.urlopen(NODE + "/x-nmos/node/v1.3/devices/", timeout=5))
     open_converter(browser, "Stage Left")
+    check_stage_left(browser, Is12(next(d for d in devices if d["label"] == "TQ6630 Stage Left")["controls"][0]["href"]))
     open_converter(browser, "Studio A")
 
     # A change made elsewhere shows without a reload.
-    devices = json.load(urllib.request.urlopen(NODE + "/x-nmos/node/v1.3/devices/", timeout=5))
     studio = next(d for d in devices if d["label"] == "TQ4410 Studio A")
     control = Is12(studio["controls"][0]["href"])
     result = control.set(control.oid_of("output"), {"level": 3, "index": 1}, 2)
