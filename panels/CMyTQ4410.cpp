@@ -23,11 +23,15 @@ constexpr ControlSpec kTemplate[] = {
 };
 
 constexpr PanelContainer::Tab kTabs[] = {
-    {1016, page_labels::kStatusTitle, skin::TabStatus, skin::TabStatusSelected, PanelContainer::makePage<CTQ4410_Ststus>},
-    {1017, page_labels::kOutputTitle, skin::TabOutput, skin::TabOutputSelected, PanelContainer::makePage<CTQ4410_Output>},
+    {1016, page_labels::kStatusTitle, skin::TabStatus, skin::TabStatusSelected,
+     PanelContainer::makePage<CTQ4410_Ststus>},
+    {1017, page_labels::kOutputTitle, skin::TabOutput, skin::TabOutputSelected,
+     PanelContainer::makePage<CTQ4410_Output>},
     {1018, page_labels::kAudioTitle, skin::TabAudio, skin::TabAudioSelected, PanelContainer::makePage<CTQ4410_Audio>},
-    {1019, page_labels::kOverlayTitle, skin::TabOverlay, skin::TabOverlaySelected, PanelContainer::makePage<CTQ4410_Overlay>},
-    {1020, page_labels::kFunctionsTitle, skin::TabFunction, skin::TabFunctionSelected, PanelContainer::makePage<CTQ4410_Func>},
+    {1019, page_labels::kOverlayTitle, skin::TabOverlay, skin::TabOverlaySelected,
+     PanelContainer::makePage<CTQ4410_Overlay>},
+    {1020, page_labels::kFunctionsTitle, skin::TabFunction, skin::TabFunctionSelected,
+     PanelContainer::makePage<CTQ4410_Func>},
 };
 
 const PanelContainer::Layout kLayout{kTemplate, kTabs, 1021, "tq4410  main  delete \n"};

@@ -22,10 +22,14 @@ constexpr ControlSpec kTemplate[] = {
 
 // No audio page: the overlay and function tabs move up to third and fourth.
 constexpr PanelContainer::Tab kTabs[] = {
-    {1023, page_labels::kStatusTitle, skin::TabStatus, skin::TabStatusSelected, PanelContainer::makePage<CTQ6630_Status>},
-    {1072, page_labels::kOutputTitle, skin::TabOutput, skin::TabOutputSelected, PanelContainer::makePage<CTQ6630_Output>},
-    {1073, page_labels::kOverlayTitle, skin::TabOverlay, skin::TabOverlaySelected, PanelContainer::makePage<CTQ6630_Overlay>},
-    {1074, page_labels::kFunctionsTitle, skin::TabFunction, skin::TabFunctionSelected, PanelContainer::makePage<CTQ6630_Func>},
+    {1023, page_labels::kStatusTitle, skin::TabStatus, skin::TabStatusSelected,
+     PanelContainer::makePage<CTQ6630_Status>},
+    {1072, page_labels::kOutputTitle, skin::TabOutput, skin::TabOutputSelected,
+     PanelContainer::makePage<CTQ6630_Output>},
+    {1073, page_labels::kOverlayTitle, skin::TabOverlay, skin::TabOverlaySelected,
+     PanelContainer::makePage<CTQ6630_Overlay>},
+    {1074, page_labels::kFunctionsTitle, skin::TabFunction, skin::TabFunctionSelected,
+     PanelContainer::makePage<CTQ6630_Func>},
 };
 
 const PanelContainer::Layout kLayout{kTemplate, kTabs, 1076, "tq6630 main  delete \n"};

@@ -101,8 +101,8 @@ TEST(PanelWords, TheNameAndTheFunctionPageHaveTheWindowsWordsAndTheNodesLimit) {
     EXPECT_EQ(name.at("modelWord"), model.word);
     EXPECT_EQ(name.at("maxCharacters"), kNameMaxCharacters);
     const json& functions = words.at("models").at(model.word).at("functions");
-    EXPECT_EQ(functions.at("modes"), std::vector<std::string>(page_labels::kApplyModes.begin(),
-                                                              page_labels::kApplyModes.end()));
+    EXPECT_EQ(functions.at("modes"),
+              std::vector<std::string>(page_labels::kApplyModes.begin(), page_labels::kApplyModes.end()));
     ASSERT_EQ(functions.at("slots").size(), page_labels::kSaveCustomLabels.size());
     EXPECT_EQ(functions.at("slots")[1].at("label"), page_labels::kSaveCustomLabels[1]);
     EXPECT_EQ(functions.at("slots")[1].at("slot"), 2);
