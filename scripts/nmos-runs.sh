@@ -25,12 +25,6 @@ nmos_runs_begin() {  # nmos_runs_begin SCRIPT-NAME
   run_pids=()
 }
 
-# A node started in the background, ended on exit.
-nmos_node() {  # nmos_node COMMAND... (output redirected by the caller)
-  "$@" &
-  on_exit stop_process $!
-}
-
 # Runs a command in the background as run NAME. The tool installs what it lacks with apt,
 # which takes one caller at a time: this returns once the run's copy of the tool (in
 # TOOL-WORK) is configured, or the run has ended.

@@ -58,7 +58,7 @@ start_node() {  # start_node NAMESPACE ADDRESS RUN REGISTRY
       >>"$work/$3.conf"
   fi
   # A system bus nobody listens on: a host avahi-daemon would take mDNS out of the namespace.
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" nmos_node ip netns exec "$1" "$build_dir/velkor-node/velkor-node" \
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" in_background ip netns exec "$1" "$build_dir/velkor-node/velkor-node" \
     --virtual --config "$work/$3.conf" --listen "$2:$port" --state-dir "$work/state-$3" 2>"$work/$3.log"
 }
 

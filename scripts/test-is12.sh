@@ -51,7 +51,7 @@ printf 'CONFIG.MS05_INVASIVE_TESTING = True\n' >"$work/config.py"
 for model in "${models[@]}"; do
   ns="velkor-is12-$$-$model"
   netns_add "$ns"
-  nmos_node ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
+  in_background ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
     --listen "$address:$port" --state-dir "$work/state-$model" 2>"$work/$model.log"
   nmos_start_run "$model" "$work/tool-$model" run_model "$ns" "$model"
 done

@@ -36,11 +36,6 @@ show_logs() {
 on_failure show_logs
 # Not for what runs in the background: its pid would be a subshell's, not the program's.
 in_ns() { ip netns exec "$ns" "$@"; }
-# A program of the test, in the background, ended on exit.
-background() {  # background COMMAND... (output redirected by the caller)
-  "$@" &
-  on_exit stop_process $!
-}
 
 netns_add "$ns"
 netns_add "$peer"
@@ -65,13 +60,13 @@ cat > "$work/bus.conf" <<XML
 </busconfig>
 XML
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus"
-background ip netns exec "$ns" dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile > "$work/dbus.log" 2>&1
+in_background ip netns exec "$ns" dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile > "$work/dbus.log" 2>&1
 await 30 "the D-Bus daemon starting" test -S "$work/bus"
 
 printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=%s\n[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' \
   "${link}a" > "$work/avahi.conf"
 # Its pid file and socket go to a folder of this run's own, not the host's /run.
-background ip netns exec "$ns" unshare -m sh -c "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon &&
+in_background ip netns exec "$ns" unshare -m sh -c "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon &&
   exec avahi-daemon -f '$work/avahi.conf' --no-drop-root --no-chroot --no-rlimits" > "$work/avahi.log" 2>&1
 await 30 "avahi-daemon starting" grep -q "Server startup complete" "$work/avahi.log"
 
@@ -79,11 +74,10 @@ await 30 "avahi-daemon starting" grep -q "Server startup complete" "$work/avahi.
 mkdir -p "$work/state"
 : > "$work/resolv.conf"
 : > "$work/node.conf"
-ip netns exec "$ns" unshare -m sh -c "mount --bind '$work/resolv.conf' /etc/resolv.conf &&
+in_background ip netns exec "$ns" unshare -m sh -c "mount --bind '$work/resolv.conf' /etc/resolv.conf &&
   exec '$node_program' --virtual --listen '$address:$node_port' --state-dir '$work/state' --config '$work/node.conf'" \
-  > "$work/node.log" 2>&1 &
-node_pid=$!
-on_exit stop_process "$node_pid"
+  > "$work/node.log" 2>&1
+node_pid=$background_pid
 
 node_adverts() { in_ns avahi-browse -rpt _nmos-node._tcp 2>/dev/null | grep '^=' || true; }
 advertised_with_counters() {
@@ -94,9 +88,9 @@ await 30 "the node advertising _nmos-node._tcp with its TXT records" advertised_
 echo "test-mdns: with no registry the node advertises itself: $(node_adverts | head -1)"
 
 : > "$work/requests.log"
-background ip netns exec "$ns" python3 scripts/lib/ci_tools.py mock-registry "$registry_port" "$work/requests.log" \
+in_background ip netns exec "$ns" python3 scripts/lib/ci_tools.py mock-registry "$registry_port" "$work/requests.log" \
   > "$work/registry.log" 2>&1
-background ip netns exec "$ns" avahi-publish -s velkor-test-registry _nmos-register._tcp "$registry_port" pri=10 \
+in_background ip netns exec "$ns" avahi-publish -s velkor-test-registry _nmos-register._tcp "$registry_port" pri=10 \
   api_ver=v1.2,v1.3 api_proto=http api_auth=false >> "$work/avahi.log" 2>&1
 
 registered() { grep -q "^POST /x-nmos/registration/v1.3/resource$" "$work/requests.log"; }

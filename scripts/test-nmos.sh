@@ -51,10 +51,9 @@ fi
 
 # A system bus nobody listens on: a host avahi-daemon would put the node's mDNS on the
 # host's network, outside the namespace.
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" in_background \
   ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --listen "$address:$port" --state-dir "$work/state" \
-  "${tls_options[@]}" 2> "$work/node.log" &
-on_exit stop_process $!
+  "${tls_options[@]}" 2> "$work/node.log"
 
 cat > "$work/config.py" <<'PY'
 CONFIG.ENABLE_DNS_SD = True

@@ -45,9 +45,8 @@ screen_empty() { grab "$work/gone.png" && cmp -s "$work/gone.png" "$work/empty.p
 show_and_capture() {
   local file=$1
   shift
-  "$@" >/dev/null 2>&1 &
-  local pid=$!
-  on_exit stop_process "$pid"
+  in_background "$@" >/dev/null 2>&1
+  local pid=$background_pid
   await 60 "a settled window to capture for $(basename "$file")" settled_capture "$file"
   stop_process "$pid"
   await 10 "the window of $(basename "$file") going away" screen_empty

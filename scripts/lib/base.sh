@@ -36,6 +36,14 @@ stop_process() {  # stop_process PID
   wait "$1" 2>/dev/null || true
 }
 
+# Starts a program of the script in the background, ended on exit; its pid in
+# $background_pid. The caller redirects its output.
+in_background() {  # in_background COMMAND...
+  "$@" &
+  background_pid=$!
+  on_exit stop_process "$background_pid"
+}
+
 # Polls a command every 0.2 s until it succeeds or the deadline passes; on a timeout
 # says what it waited for and returns 1.
 await() {  # await SECONDS WHAT COMMAND...

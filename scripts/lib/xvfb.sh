@@ -5,8 +5,7 @@ start_xvfb() {  # start_xvfb WxHxDEPTH [XVFB-OPTION...]: exports DISPLAY
   local folder
   folder=$(mktemp -d)
   on_exit rm -rf "$folder"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp "${@:2}" 3>"$folder/display" 2>"$folder/xvfb.log" &
-  on_exit stop_process $!
+  in_background Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp "${@:2}" 3>"$folder/display" 2>"$folder/xvfb.log"
   if ! await 30 "Xvfb choosing a display" grep -q '^[0-9]\+$' "$folder/display"; then
     cat "$folder/xvfb.log" >&2
     return 1
