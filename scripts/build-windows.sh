@@ -7,6 +7,8 @@
 # The window programs' runnable layout is build-windows/deploy/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/base.sh
+. scripts/lib/wine.sh
 source_dir=$PWD
 qt_mingw_dir=${QT_MINGW_DIR:-$(cd .. && pwd)/shared/qt6-mingw}
 [ -f "$qt_mingw_dir/lib/cmake/Qt6/Qt6Config.cmake" ] ||
@@ -41,5 +43,5 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 # One step runs under wine (the window programs' icon, drawn by our own code): in the
 # caller's wine prefix, else in one the build folder keeps.
-export WINEPREFIX=${WINEPREFIX:-$build_dir/wine-prefix} WINEDEBUG=${WINEDEBUG:--all}
+wine_session "${WINEPREFIX:-$build_dir/wine-prefix}"
 cmake --build "$build_dir" -j"${JOBS:-$(nproc)}"

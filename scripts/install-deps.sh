@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, and only those that are missing; with
 # package names as arguments, those instead (the runs that need more than the build).
+# Another package manager at work (unattended upgrades after a boot, a second install)
+# holds apt's locks: this waits for them, up to $APT_LOCK_SECONDS (300 by default).
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,7 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   clang libclang-rt-14-dev
   dpkg-dev file appstream desktop-file-utils groff-base man-db lintian systemd iproute2 curl
-  xvfb xauth
+  xvfb xauth python3
 )
 [ $# -eq 0 ] || packages=("$@")
 
@@ -24,6 +26,27 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+lock_seconds=${APT_LOCK_SECONDS:-300}
+# dpkg's locks are waited for by apt itself; the package lists' lock (apt-get update) is
+# not, so the update is tried again while that lock is what stops it.
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_seconds" "$@"; }
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+deadline=$((SECONDS + lock_seconds))
+until apt_get update -qq >"$log" 2>&1; do
+  if ! grep -qi 'lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+    cat "$log" >&2
+    echo "install-deps: apt-get update failed (above); trying the install with the package lists as they are" >&2
+    break
+  fi
+  sleep 2
+done
+if ! apt_get install -y -qq --no-install-recommends "${missing[@]}"; then
+  still=()
+  for p in "${missing[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || still+=("$p")
+  done
+  echo "install-deps: could not install ${still[*]:-${missing[*]}}: apt-get's message is above" >&2
+  exit 1
+fi

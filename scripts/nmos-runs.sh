@@ -1,32 +1,28 @@
 # Sourced by the scripts that run AMWA's testing tool against velkor-node in network
-# namespaces of their own, several runs at once: the scratch folder, the namespaces and
-# nodes cleaned away on exit, and the runs started and gathered.
+# namespaces of their own, several runs at once, after scripts/lib/base.sh and
+# scripts/lib/netns.sh: the scratch folder, the namespaces and nodes cleaned away on
+# exit, and the runs started and gathered; and the tool's packages, which test-nmos.sh
+# needs too.
 #
 # After `nmos_runs_begin NAME`: $work is the scratch folder; a run NAME writes its
 # summary to $work/NAME.out, and its node's log is expected in $work/NAME.log.
 
+# The tool's Debian packages, as its runner lists them, installed here: its runner
+# installs what it lacks, but inside the namespaces apt reaches no archive.
+nmos_tool_packages() {  # nmos_tool_packages TOOL-FOLDER
+  local packages
+  packages=$(sed -n '/^for p in /,/; do$/p' "$1/run-suite.sh" | tr -d '\\' | sed 's/^for p in//; s/; do$//')
+  [ -n "$packages" ] || die "no package list found in $1/run-suite.sh"
+  # shellcheck disable=SC2086
+  scripts/install-deps.sh $packages
+}
+
 nmos_runs_begin() {  # nmos_runs_begin SCRIPT-NAME
   nmos_script=$1
   work=$(mktemp -d "/var/tmp/velkor-$1.XXXX")
-  namespaces=()
-  node_pids=()
+  on_exit rm -rf "$work"
   run_names=()
   run_pids=()
-  trap nmos_runs_cleanup EXIT
-}
-
-nmos_runs_cleanup() {
-  local pid ns
-  for pid in "${node_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-  for ns in "${namespaces[@]}"; do ip netns delete "$ns" 2>/dev/null || true; rm -rf "/etc/netns/$ns"; done
-  rm -rf "$work"
-}
-
-# A namespace with its loopback up, deleted on exit.
-nmos_namespace() {  # nmos_namespace NAME
-  ip netns add "$1"
-  namespaces+=("$1")
-  ip netns exec "$1" ip link set lo up
 }
 
 # Runs a command in the background as run NAME. The tool installs what it lacks with apt,
@@ -38,7 +34,11 @@ nmos_start_run() {  # nmos_start_run NAME TOOL-WORK COMMAND...
   "$@" >"$work/$name.out" 2>&1 &
   run_names+=("$name")
   run_pids+=($!)
-  until [ -f "$tool_work/tool/nmostesting/UserConfig.py" ] || ! kill -0 $! 2>/dev/null; do sleep 0.2; done
+  await 900 "the $name run's tool being configured" nmos_tool_ready "$tool_work" $!
+}
+
+nmos_tool_ready() {  # nmos_tool_ready TOOL-WORK RUN-PID: configured, or the run is over
+  [ -f "$1/tool/nmostesting/UserConfig.py" ] || ! kill -0 "$2" 2>/dev/null
 }
 
 # Waits for every run and prints its summary, and the node's log after a run that did not

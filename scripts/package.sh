@@ -6,6 +6,8 @@
 # The node's trial run needs a network namespace of its own: root, or user namespaces.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/base.sh
+. scripts/lib/check.sh
 scripts/install-deps.sh
 build_dir="$(realpath -m "${PACKAGE_BUILD_DIR:-build-package}")"
 
@@ -27,7 +29,7 @@ fi
 cmake --build "$build_dir" -j"$(nproc)"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+on_exit rm -rf "$work"
 
 rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
@@ -41,20 +43,6 @@ for deb in "$ctl_deb" "$gui_deb" "$node_deb"; do
 done
 app_id=com.velkor.usbcontrol
 version=$(dpkg-deb -f "$ctl_deb" Version)
-
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@" >"$work/check.log" 2>&1; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $description"
-    sed 's/^/  /' "$work/check.log"
-  fi
-}
 
 ctl_files=(
   usr/bin/velkorctl
@@ -247,11 +235,7 @@ node_trial() {  # node_trial PROGRAM CONFIG-FILE FOLDER
   ip link set lo up || return
   "$program" --config "$config" --virtual --state-dir "$folder/state" 2>"$folder/node.log" &
   pid=$!
-  for _ in $(seq 100); do
-    curl -sf http://127.0.0.1:8080/metrics >"$folder/metrics" &&
-      [ "$(grep -c '^velkor_converter_up{.*} 1$' "$folder/metrics")" -eq 3 ] && break
-    sleep 0.1
-  done
+  await 30 "the node's metrics showing three converters up" three_converters_up "$folder" || true
   curl -sf http://127.0.0.1:8080/x-nmos/node/v1.3/self >"$folder/self.json"
   status=$?
   kill -TERM "$pid" 2>/dev/null
@@ -259,7 +243,13 @@ node_trial() {  # node_trial PROGRAM CONFIG-FILE FOLDER
   cat "$folder/node.log"
   return "$status"
 }
-export -f node_trial
+three_converters_up() {  # three_converters_up FOLDER
+  curl -sf http://127.0.0.1:8080/metrics >"$1/metrics" &&
+    [ "$(grep -c '^velkor_converter_up{.*} 1$' "$1/metrics")" -eq 3 ]
+}
+# The trial runs in a shell of its own, inside the namespace.
+export -f node_trial three_converters_up await
+export script_name
 mkdir "$work/trial"
 trial=(bash -c 'node_trial "$@"' node_trial "$root/usr/bin/velkor-node" "$root/etc/velkor-node/velkor-node.conf"
   "$work/trial")
@@ -290,5 +280,4 @@ DESTDIR="$work/staged" cmake --install "$build_dir" >/dev/null
 check "cmake --install places the packages' files" \
   diff -u <(printf '%s\n' "${ctl_files[@]}" "${gui_files[@]}" "${node_files[@]}" | sort) "$work/installed"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -22,15 +22,6 @@ build_dir=${BUILD_DIR:-build}
 [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja
 cmake --build "$build_dir" --target velkor-node -j2 >/dev/null
 
-# The tool's Debian packages, as its runner lists them, installed here: inside the
-# namespaces apt reaches no archive.
-tool_packages=$(sed -n '/^for p in /,/; do$/p' "$nmos/run-suite.sh" | tr -d '\\' | sed 's/^for p in//; s/; do$//')
-missing=$(for p in $tool_packages; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"; done)
-if [ -n "$missing" ]; then
-  apt-get update -qq >/dev/null 2>&1
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
 
 port=8080
 metrics_port=9100
@@ -39,20 +30,22 @@ metrics_port=9100
 tls=${NMOS_TLS:-0}
 pki="$nmos/testing-tool/test_data/BCP00301/ca"
 if [ "$tls" = 1 ]; then node_name=api.testsuite.nmos.tv; scheme=https; else node_name=velkor-node.testsuite.nmos.tv; scheme=http; fi
+. scripts/lib/base.sh
+. scripts/lib/netns.sh
 . scripts/nmos-runs.sh
+nmos_tool_packages "$nmos"
 nmos_runs_begin test-auth
 
 # A namespace whose loopback carries the node's address, with the tool's DNS server
 # (on 127.0.0.1) as its resolver in the tool's domain.
 make_namespace() {  # make_namespace NAME ADDRESS
-  nmos_namespace "$1"
+  netns_add "$1"
   ip netns exec "$1" ip addr add "$2/24" dev lo
   ip netns exec "$1" ip route add default dev lo
-  mkdir -p "/etc/netns/$1"
-  printf 'nameserver 127.0.0.1\nsearch testsuite.nmos.tv\noptions timeout:1 attempts:1\n' >"/etc/netns/$1/resolv.conf"
+  netns_resolver "$1" 127.0.0.1 testsuite.nmos.tv
   # The tool reaches the node by the name its certificate gives; the tool's DNS server
   # does not serve it, the namespace's own hosts file does.
-  printf '127.0.0.1 localhost\n%s %s\n' "$2" "$node_name" >"/etc/netns/$1/hosts"
+  netns_hosts "$1" "$2 $node_name"
 }
 
 start_node() {  # start_node NAMESPACE ADDRESS RUN REGISTRY
@@ -65,31 +58,15 @@ start_node() {  # start_node NAMESPACE ADDRESS RUN REGISTRY
       >>"$work/$3.conf"
   fi
   # A system bus nobody listens on: a host avahi-daemon would take mDNS out of the namespace.
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" ip netns exec "$1" "$build_dir/velkor-node/velkor-node" --virtual \
-    --config "$work/$3.conf" --listen "$2:$port" --state-dir "$work/state-$3" 2>"$work/$3.log" &
-  node_pids+=($!)
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" in_background ip netns exec "$1" "$build_dir/velkor-node/velkor-node" \
+    --virtual --config "$work/$3.conf" --listen "$2:$port" --state-dir "$work/state-$3" 2>"$work/$3.log"
 }
 
 # The control path of the first device of the model, from the node's metrics, which its
 # metrics address serves without a token.
 control_path() {  # control_path NAMESPACE ADDRESS MODEL
-  ip netns exec "$1" python3 - "$node_name" "$metrics_port" "$3" "$scheme" "$pki/certs/ca.cert.pem" <<'PY'
-import re, ssl, sys, time, urllib.request
-host, port, model, scheme, ca = sys.argv[1:6]
-trust = ssl.create_default_context(cafile=ca)
-for _ in range(50):
-    try:
-        with urllib.request.urlopen(f"{scheme}://{host}:{port}/metrics", timeout=2, context=trust) as answer:
-            for line in answer.read().decode().splitlines():
-                found = re.match(r'velkor_converter_up\{device_id="([^"]+)",model="' + model + '"', line)
-                if found:
-                    print(f"/x-nmos/ncp/v1.0/connect/{found.group(1)}")
-                    sys.exit(0)
-    except OSError:
-        pass
-    time.sleep(0.1)
-sys.exit(f"no {model} in the node's metrics")
-PY
+  ip netns exec "$1" python3 scripts/lib/ci_tools.py control-path 60 metrics \
+    "$scheme://$node_name:$metrics_port/metrics" "$3" "$pki/certs/ca.cert.pem"
 }
 
 # The tool: its authorization server and DNS server, and time for the node to find the

@@ -23,26 +23,16 @@ cmake --build "$build_dir" --target velkor-node -j2 >/dev/null
 
 # The tool mostly waits (it looks for each answer every 0.2 s), so the models run at
 # once, each in a namespace of its own with a node of its own.
+. scripts/lib/base.sh
+. scripts/lib/netns.sh
 . scripts/nmos-runs.sh
+nmos_tool_packages "$nmos"
 nmos_runs_begin test-is12
 
 # The control path of the first device whose label names the model.
 control_path() {  # control_path NAMESPACE MODEL
-  ip netns exec "$1" python3 - "$address" "$port" "$2" <<'PY'
-import json, sys, time, urllib.parse, urllib.request
-address, port, model = sys.argv[1], sys.argv[2], sys.argv[3]
-for _ in range(50):
-    try:
-        with urllib.request.urlopen(f"http://{address}:{port}/x-nmos/node/v1.3/devices/", timeout=2) as answer:
-            for device in json.load(answer):
-                if model in device["label"].split() and device["controls"]:
-                    print(urllib.parse.urlparse(device["controls"][0]["href"]).path)
-                    sys.exit(0)
-    except OSError:
-        pass
-    time.sleep(0.1)
-sys.exit(f"no {model} with a control endpoint in the node's device list")
-PY
+  ip netns exec "$1" python3 scripts/lib/ci_tools.py control-path 60 devices \
+    "http://$address:$port/x-nmos/node/v1.3/devices/" "$2"
 }
 
 # One model's run: its summary in $work/MODEL.out, the node's log in $work/MODEL.log.
@@ -60,10 +50,9 @@ printf 'registry = none\n' >"$work/node.conf"
 printf 'CONFIG.MS05_INVASIVE_TESTING = True\n' >"$work/config.py"
 for model in "${models[@]}"; do
   ns="velkor-is12-$$-$model"
-  nmos_namespace "$ns"
-  ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
-    --listen "$address:$port" --state-dir "$work/state-$model" 2>"$work/$model.log" &
-  node_pids+=($!)
+  netns_add "$ns"
+  in_background ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
+    --listen "$address:$port" --state-dir "$work/state-$model" 2>"$work/$model.log"
   nmos_start_run "$model" "$work/tool-$model" run_model "$ns" "$model"
 done
 nmos_finish_runs

@@ -10,10 +10,14 @@
 # tool's CA, as the tool's mock registries present certificates it signed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/base.sh
+. scripts/lib/netns.sh
+. scripts/nmos-runs.sh
 repo=$(pwd)
 tool=${NMOS_TOOL:-$(cd "$repo/.." && pwd)/shared/nmos}
 [ -x "$tool/run-suite.sh" ] || { echo "test-nmos: no NMOS testing tool at $tool (set NMOS_TOOL)" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "test-nmos: needs root for its network namespace" >&2; exit 2; }
+nmos_tool_packages "$tool"
 
 build_dir="${BUILD_DIR:-build}"
 [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja
@@ -26,27 +30,19 @@ ns="velkor-nmos-$$"
 address=10.77.0.1
 port=8080
 work=$(mktemp -d /var/tmp/velkor-nmos.XXXX)
-node_pid=""
-cleanup() {
-  [ -n "$node_pid" ] && kill "$node_pid" 2>/dev/null && wait "$node_pid" 2>/dev/null
-  ip netns delete "$ns" 2>/dev/null || true
-  rm -rf "/etc/netns/$ns" "$work"
-}
-trap cleanup EXIT
+on_exit rm -rf "$work"
 
-ip netns add "$ns"
-ip netns exec "$ns" ip link set lo up
+netns_add "$ns"
 ip netns exec "$ns" ip addr add "$address/24" dev lo
 ip netns exec "$ns" ip route add default dev lo
 # The resolver inside the namespace asks the tool's DNS server, in the tool's domain.
-mkdir -p "/etc/netns/$ns"
-printf 'nameserver 127.0.0.1\nsearch testsuite.nmos.tv\noptions timeout:1 attempts:1\n' > "/etc/netns/$ns/resolv.conf"
+netns_resolver "$ns" 127.0.0.1 testsuite.nmos.tv
 
 tls_options=()
 if [ "${NMOS_TLS:-0}" = 1 ]; then
   # The tool reaches the node by the name its certificate gives; the tool's DNS server
   # does not serve it, the namespace's own hosts file does.
-  printf '127.0.0.1 localhost\n%s api.testsuite.nmos.tv\n' "$address" > "/etc/netns/$ns/hosts"
+  netns_hosts "$ns" "$address api.testsuite.nmos.tv"
   pki="$tool/testing-tool/test_data/BCP00301/ca"
   install -m 600 "$pki/intermediate/private/ecdsa.api.testsuite.nmos.tv.key.pem" "$work/node.key"
   tls_options=(--tls-certificate "$pki/intermediate/certs/ecdsa.api.testsuite.nmos.tv.cert.chain.pem"
@@ -55,10 +51,9 @@ fi
 
 # A system bus nobody listens on: a host avahi-daemon would put the node's mDNS on the
 # host's network, outside the namespace.
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" in_background \
   ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --listen "$address:$port" --state-dir "$work/state" \
-  "${tls_options[@]}" 2> "$work/node.log" &
-node_pid=$!
+  "${tls_options[@]}" 2> "$work/node.log"
 
 cat > "$work/config.py" <<'PY'
 CONFIG.ENABLE_DNS_SD = True

@@ -18,9 +18,13 @@
 # Each failed check says what it expected and what it found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/base.sh
+. scripts/lib/check.sh
+. scripts/lib/xvfb.sh
+. scripts/lib/wine.sh
 started=$SECONDS
 scripts/package-windows.sh >/dev/null
-scripts/install-deps.sh xvfb x11-utils netpbm unzip
+scripts/install-deps.sh xvfb x11-utils netpbm unzip python3
 build_dir=$(cd "${BUILD_DIR:-build-windows}" && pwd)
 package_dir=$build_dir/package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
@@ -53,42 +57,12 @@ installed_files=(
 )
 
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit rm -rf "$work"
 # A home of its own too: wine links the profile's folders (Documents, ...) to the home's.
-# Wine's menu builder, which mirrors Start menu entries as Linux desktop entries and
-# keeps their names in the registry, is no part of Windows: it stays off.
-export HOME=$work/home WINEPREFIX=$work/home/.wine WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# The profile's Documents is a link to the home's.
+export HOME=$work/home
 mkdir -p "$HOME/Documents"
-wine=/usr/lib/wine/wine64
 run() { "$wine" "$@" 2>>"$work/wine.log"; }  # run WINDOWS-PROGRAM ARGUMENTS...
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() {  # fail DESCRIPTION DETAIL...
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  shift
-  printf '  %s\n' "$@"
-}
-expect() {  # expect DESCRIPTION EXPECTED FOUND
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected: $2" "found:    $3"; fi
-}
-expect_same() {  # expect_same DESCRIPTION EXPECTED-FILE FOUND-FILE: a diff shows both
-  if diff -u --label expected --label found "$2" "$3" >"$work/diff"; then
-    pass
-  else
-    fail "$1" "$(cat "$work/diff")"
-  fi
-}
 expect_file() {  # expect_file DESCRIPTION PATH
   if [ -f "$2" ]; then pass; else fail "$1" "expected: a file at ${2#"$WINEPREFIX"/}" "found:    none"; fi
 }
@@ -105,16 +79,17 @@ checksums() {  # checksums FOLDER [FIND-TESTS...]: each file's SHA-256 and path
 # The display first: wine's desktop process, started by wineboot, shows every window.
 # -fbdir keeps the screen in a file (XWD), from which the captures are cut.
 mkdir "$work/screen"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-run wineboot --init
+start_xvfb 1024x768x24 -fbdir "$work/screen"
+# Wine's menu builder, which mirrors Start menu entries as Linux desktop entries and
+# keeps their names in the registry, is no part of Windows: the environment keeps it
+# off. No persistent server: the emulated Windows is restarted, which waits for its
+# programs to end.
+wine_environment "$HOME/.wine"
+wine_prefix
 # A first start of the emulated Windows fills in what only a start does (wine's network
 # cards, for one): the uninstall is followed by a restart, so the prefix is compared
 # with itself after a restart too.
-timeout 120 /usr/lib/wine/wineserver64 -w
+wine_programs_end 120
 run wineboot --restart
 echo "wine prefix ready: $(seconds)"
 
@@ -254,36 +229,30 @@ look_at_window() {  # prints the window's size and colours, keeps it in window.p
   height=$(sed -n 's/^ *Height: *//p' <<<"$info")
   xwdtopnm "$work/screen/Xvfb_screen0" 2>/dev/null |
     pamcut -left "$left" -top "$top" -width "$width" -height "$height" >"$work/window.ppm" 2>/dev/null || return 1
-  ppmhist -noheader "$work/window.ppm" | awk -v size="${width}x${height}" -v pixels=$((width * height)) '
-    { colour = $1 " " $2 " " $3 }
-    colour == "46 49 54" || colour == "39 43 46" || colour == "30 33 36" { background += $5 }
-    colour == "1 139 212" { accent += $5 }
-    END { printf "%s, %d%% skin background, %d accent pixels\n", size, 100 * background / pixels, accent }'
+  scripts/lib/ci_tools.py window-colours "$work/window.ppm"
+}
+window_in_skin() {  # keeps what it saw in $work/seen
+  local found
+  found=$(look_at_window) || found="no window"
+  echo "$found" >"$work/seen"
+  [[ $found =~ ^800x611,\ ([0-9]+)%.*,\ ([0-9]+)\ accent ]] && [ "${BASH_REMATCH[1]}" -ge 50 ] && [ "${BASH_REMATCH[2]}" -gt 0 ]
 }
 expect_window() {  # expect_window PROGRAM
-  local found="no window"
-  for _ in $(seq 120); do
-    found=$(look_at_window) || found="no window"
-    if [[ $found =~ ^800x611,\ ([0-9]+)%.*,\ ([0-9]+)\ accent ]] &&
-      [ "${BASH_REMATCH[1]}" -ge 50 ] && [ "${BASH_REMATCH[2]}" -gt 0 ]; then
-      pnmtopng "$work/window.ppm" >"$package_dir/$1.png"
-      pass
-      return
-    fi
-    sleep 0.5
-  done
+  local shown=yes
+  await 60 "the window of $1 in the skin's colours" window_in_skin 2>/dev/null || shown=no
   [ ! -s "$work/window.ppm" ] || pnmtopng "$work/window.ppm" >"$package_dir/$1.png"
-  fail "$1 shows its window in the skin's colours" \
-    "expected: 800x611, at least 50% skin background, some accent pixels" "found:    $found"
+  if [ $shown = yes ]; then pass; else
+    fail "$1 shows its window in the skin's colours" \
+      "expected: 800x611, at least 50% skin background, some accent pixels" "found:    $(cat "$work/seen")"
+  fi
 }
+no_window() { ! xwininfo -name "$window_title" >/dev/null 2>&1; }
 expect_window_closes() {  # expect_window_closes PROGRAM: asked as Windows asks (WM_CLOSE)
   run taskkill /im "$1.exe" >/dev/null || true
-  for _ in $(seq 40); do
-    xwininfo -name "$window_title" >/dev/null 2>&1 || { pass; return; }
-    sleep 0.25
-  done
-  fail "$1 closes when Windows asks it to" "expected: no window" "found:    its window still open"
-  run taskkill /f /im "$1.exe" >/dev/null || true
+  if await 10 "the window of $1 closing" no_window 2>/dev/null; then pass; else
+    fail "$1 closes when Windows asks it to" "expected: no window" "found:    its window still open"
+    run taskkill /f /im "$1.exe" >/dev/null || true
+  fi
 }
 run start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Velkor USB Control Demo.lnk'
 expect_window velkor-usb-control-demo
@@ -321,8 +290,8 @@ uninstaller=$(sed -n 's/^"\(.*\)".*/\1/p' <<<"$quiet_uninstall")
 run "$uninstaller" /S && status=0 || status=$?
 expect "the silent uninstall starts (exit status)" 0 "$status"
 # Until every program of the prefix, the copy too, has ended.
-timeout 120 /usr/lib/wine/wineserver64 -w && status=0 || status=$?
-expect "every program of the emulated Windows ends after the uninstall (timeout's status)" 0 "$status"
+wine_programs_end 120 && status=0 || status=$?
+expect "every program of the emulated Windows ends after the uninstall (status)" 0 "$status"
 run wineboot --restart
 echo "uninstalled: $(seconds)"
 
@@ -352,5 +321,4 @@ for hive in HKLM HKCU; do
   expect_same "$hive\\Software holds what it held before the install" "$work/before.$hive.txt" "$work/after.$hive.txt"
 done
 
-echo "$passed passed, $failed failed, $(seconds)"
-[ "$failed" -eq 0 ]
+checks_summary "$(seconds)"

@@ -18,6 +18,13 @@ from gi.repository import GLib
 
 APP_NAME = "Velkor USB Control"
 PATIENCE_S = 20
+SETTLE_S = 0.5
+
+# Each model's pages, as its tab row names them.
+MODEL_PAGES = {
+    "TQ4410": {"Status", "Scaling / Output", "Audio Settings", "OSD Status Display", "Functions"},
+    "TQ6630": {"Status", "Scaling / Output", "OSD Status Display", "Functions"},
+}
 
 # What an operator can act on or read a value from: each must have a name.
 NAMED_ROLES = {
@@ -67,6 +74,20 @@ def wait_for(condition, what):
             return result
         time.sleep(0.2)
     sys.exit(f"atspi-check: {what} did not happen within {PATIENCE_S} s")
+
+
+def wait_until_settled(read, fits, what):
+    """What `read` returns once it fits and reads the same twice, SETTLE_S apart: a
+    window in the middle of a switch shows some of the old and some of the new."""
+    deadline = time.monotonic() + PATIENCE_S
+    last = read()
+    while time.monotonic() < deadline:
+        time.sleep(SETTLE_S)
+        now = read()
+        if now == last and fits(now):
+            return now
+        last = now
+    sys.exit(f"atspi-check: {what} did not settle within {PATIENCE_S} s; last seen: {last}")
 
 
 def find_app():
@@ -128,11 +149,14 @@ def page_tabs(app, names=None):
     return [c for c in tabs if names is None or c.label in names]
 
 
-# The tab row's labels once they differ from `earlier` (another converter's pages), read
-# in one walk of the tree; None until then.
-def tab_labels_other_than(app, earlier):
-    labels = [c.label for c in page_tabs(app)]
-    return labels if labels != earlier else None
+# The tab row's labels, read in one walk of the tree.
+def tab_labels(app):
+    return [c.label for c in page_tabs(app)]
+
+
+# What a reader hears of a page: each control's role, label and selection.
+def view_of(app):
+    return [(c.role_name, c.label, c.selected) for c in controls(app)]
 
 
 def still_selected(node):
@@ -175,17 +199,18 @@ def main():
             problems.append(f"start: the painted '{NO_DEVICE_TEXT}' is not exposed")
 
         press(scan)
-        tab_names = []
-        for model in ("TQ4410", "TQ6630"):
+        for model in MODEL_PAGES:
             device = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, model), f"a {model} device button")
             check_view(app, "after a scan", problems)
             press(device)
-            tab_names = wait_for(lambda earlier=tab_names: tab_labels_other_than(app, earlier), f"the {model} pages")
+            pages = MODEL_PAGES[model]
+            tab_names = wait_until_settled(
+                lambda: tab_labels(app), lambda labels: sorted(labels) == sorted(pages), f"the {model} tab row")
             for name in tab_names:
                 tab = wait_for(lambda: page_tabs(app, [name]), f"tab '{name}'")[0].node
                 press(tab)
                 wait_for(lambda: still_selected(tab), f"tab '{name}' selected")
-                time.sleep(0.3)
+                wait_until_settled(lambda: view_of(app), bool, f"{model} page '{name}'")
                 check_view(app, f"{model} page '{name}'", problems, tab_names)
     finally:
         program.terminate()

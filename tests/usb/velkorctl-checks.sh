@@ -14,6 +14,15 @@ exits() {  # exits CODE COMMAND...: the command ends with that exit status
   local got=$?
   [ "$got" -eq "$want" ] || { echo "  exit $got, wanted $want: $*"; cat /tmp/ctl.err; return 1; }
 }
+# Waits until velkorctl lists that many converters: an unplug or a replug reaches the
+# kernel's device nodes a while later, longer on a loaded host.
+await_listed() {  # await_listed COUNT
+  local deadline=$((SECONDS + 30))
+  until [ "$("$ctl" list 2>/dev/null | grep -c .)" -eq "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "  velkorctl did not list $1 converters within 30 s"; return 1; }
+    sleep 0.2
+  done
+}
 work=$(mktemp -d)
 cd "$work" || exit 1
 
@@ -71,11 +80,11 @@ check "no reply exits 1" exits 1 "$ctl" --model tq6630 --all status
 check "no reply ends within 3 s" test $((($(date +%s%N) - start) / 1000000)) -lt 3000
 send fault 3 no-reply off
 send unplug 2
-sleep 1
+await_listed 2
 check "list after an unplug" exits 0 "$ctl" list
 check "two converters after an unplug" test "$(grep -c . /tmp/ctl.out)" -eq 2
 send replug 2
-sleep 1
+check "a replugged converter is listed again" await_listed 3
 check "udev-rule" exits 0 "$ctl" udev-rule
 check "the rule names the accepted pairs" grep -qi 2ee4 /tmp/ctl.out
 
@@ -103,7 +112,8 @@ check "the converter ends on one of the two formats" test "$format" = 2 -o "$for
 node=$("$ctl" --json --model tq6630 list | sed -n 's/.*"path":"\([^"]*\)".*/\1/p')
 flock --close "$node" sleep 60 &
 holder=$!
-sleep 0.3
+# flock starts its command once it holds the lock.
+until pgrep -P "$holder" >/dev/null || ! kill -0 "$holder" 2>/dev/null; do sleep 0.1; done
 start=$(date +%s%N)
 check "a converter another program holds: exit 5" exits 5 "$ctl" --model tq6630 status
 check "busy after the limit of 2 s, not much later" test $((($(date +%s%N) - start) / 1000000)) -lt 3500
