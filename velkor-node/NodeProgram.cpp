@@ -19,6 +19,7 @@
 #include "ConverterHub.h"
 #include "DnsSdBrowse.h"
 #include "DnsSdSources.h"
+#include "FacilityRegistry.h"
 #include "HttpServer.h"
 #include "MdnsAdvertiser.h"
 #include "MdnsBrowse.h"
@@ -216,7 +217,12 @@ int runNode(const NodeConfig& config, Transport& transport) {
                                                               std::move(options), note);
   }
 
-  const panel::PanelSite panelSite;
+  // The facility view reads the registry the node registered with, once there is one.
+  const Registration* nodeRegistration = nullptr;
+  const panel::PanelSite panelSite(panel::panelFiles(), [&]() -> std::optional<std::string> {
+    const std::optional<ServiceCandidate> registry = nodeRegistration ? nodeRegistration->registryInUse() : std::nullopt;
+    return registry ? panel::registryOrigin(registry->host, registry->port, config.tls()) : std::nullopt;
+  });
   http::HttpServer server(network, events, [&](const http::Request& request, const http::ClientAddress& client) {
     // The panel's files hold no data: a browser loads them before it holds any token.
     if (std::optional<http::Response> page = panelSite.answer(request)) return std::move(*page);
@@ -272,6 +278,7 @@ int runNode(const NodeConfig& config, Transport& transport) {
   registrationOptions.tokens = authorization ? &authorization->tokens() : nullptr;
   Registration registration(network, store, registryBrowser(config, avahi), registrationOptions,
                             [&](bool none) { advertiser.advertise(none); });
+  nodeRegistration = &registration;
   if (authorization) authorization->start();
   registration.start();
 

@@ -1,6 +1,7 @@
 // The browser panel as the node serves it: its files and the headers that keep them safe,
-// a browser at / sent to it while API clients keep the Node API's answer, and the files
-// compiled into the node.
+// a browser at / sent to it while API clients keep the Node API's answer, the registry
+// in use told to the facility view and allowed in the policy, and the files compiled
+// into the node.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "FacilityRegistry.h"
 #include "PanelSite.h"
 
 namespace velkor::node::panel {
@@ -156,6 +158,64 @@ TEST(PanelSiteTest, TheNodeCarriesThePageWithItsScriptAsFilesOfItsOwn) {
   EXPECT_EQ(html.find("style="), std::string::npos);
   EXPECT_EQ(html.find("http:"), std::string::npos);
   EXPECT_EQ(html.find("https:"), std::string::npos);
+}
+
+// What the facility view is told, and what its page may connect to: with no registry
+// the node alone; with one, its Query API and its origin beside 'self', nothing more.
+TEST(PanelSiteTest, TellsThePageTheRegistryInUseAndAllowsThatOriginOnly) {
+  struct Case {
+    std::optional<std::string> registry;
+    const char* facility;
+    std::string policy;
+  };
+  const Case cases[] = {
+      {std::nullopt, R"({"query":null})", std::string(kContentSecurityPolicy)},
+      {"http://10.0.0.5:8010", R"({"query":"http://10.0.0.5:8010/x-nmos/query/v1.3/"})",
+       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+       "connect-src 'self' http://10.0.0.5:8010; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.registry.value_or("no registry");
+    const PanelSite site(kFiles, [&] { return c.registry; });
+    const std::optional<http::Response> facility = site.answer(requestOf(bhttp::verb::get, "/panel/facility.json"));
+    ASSERT_TRUE(facility) << what;
+    EXPECT_EQ(facility->result_int(), 200u) << what;
+    EXPECT_EQ(header(*facility, bhttp::field::content_type), "application/json") << what;
+    EXPECT_EQ(header(*facility, bhttp::field::cache_control), "no-store") << what;
+    EXPECT_EQ(facility->body(), c.facility) << what;
+    for (const char* target : {"/panel/", "/panel/facility.json", "/panel/missing.js"}) {
+      const std::optional<http::Response> answer = site.answer(requestOf(bhttp::verb::get, target));
+      ASSERT_TRUE(answer) << what << " " << target;
+      EXPECT_EQ(header(*answer, "Content-Security-Policy"), c.policy) << what << " " << target;
+    }
+    const std::optional<http::Response> post = site.answer(requestOf(bhttp::verb::post, "/panel/facility.json"));
+    ASSERT_TRUE(post) << what;
+    EXPECT_EQ(post->result_int(), 405u) << what;
+  }
+}
+
+// Only a host a browser reaches by a URL, written as a URL writes it, is ever named; a
+// host that would reach into the policy it is written in names no registry at all.
+TEST(FacilityRegistryTest, NamesTheRegistryAsABrowserReachesItOrNotAtAll) {
+  struct Case {
+    const char* host;
+    unsigned port;
+    bool tls;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {"10.0.0.5", 8010, false, "http://10.0.0.5:8010"},
+      {"registry.example.com", 443, true, "https://registry.example.com:443"},
+      {"2001:db8::5", 80, false, "http://[2001:db8::5]:80"},
+      {"fe80::1%lo", 80, false, std::nullopt},
+      {"registry.example.com; script-src *", 80, false, std::nullopt},
+      {"registry example", 80, false, std::nullopt},
+      {"-registry", 80, false, std::nullopt},
+      {"", 80, false, std::nullopt},
+      {"10.0.0.5", 0, false, std::nullopt},
+      {"10.0.0.5", 70000, false, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registryOrigin(c.host, c.port, c.tls), c.origin) << c.host << " " << c.port;
 }
 
 }  // namespace

@@ -99,8 +99,13 @@ void Registration::unregister(std::vector<std::string> paths, std::size_t next,
 }
 
 std::string Registration::registry() const {
-  if (!registered_ || current_ >= candidates_.size()) return {};
-  return candidates_[current_].host + ":" + std::to_string(candidates_[current_].port);
+  const std::optional<ServiceCandidate> inUse = registryInUse();
+  return inUse ? inUse->host + ":" + std::to_string(inUse->port) : std::string();
+}
+
+std::optional<ServiceCandidate> Registration::registryInUse() const {
+  if (!registered_ || current_ >= candidates_.size()) return std::nullopt;
+  return candidates_[current_];
 }
 
 void Registration::browse() {

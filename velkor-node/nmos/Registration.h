@@ -65,6 +65,8 @@ class Registration {
 
   // The registry in use once registered ("host:port"), else empty.
   std::string registry() const;
+  // The same registry as found, for what must name its host and port apart.
+  std::optional<ServiceCandidate> registryInUse() const;
 
  private:
   struct Change {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AsciiCase.h"
+#include "FacilityRegistry.h"
 
 namespace velkor::node::panel {
 namespace {
@@ -23,6 +24,10 @@ constexpr const char* kNoSniff = "nosniff";
 constexpr const char* kNoReferrer = "no-referrer";
 // The files change with the node: a browser asks again each time rather than keep an old page.
 constexpr const char* kRevalidate = "no-cache";
+// The registry in use changes with the node's registration: never kept.
+constexpr const char* kNeverKept = "no-store";
+constexpr const char* kJsonType = "application/json";
+constexpr std::string_view kConnectSelf = "connect-src 'self'";
 constexpr std::string_view kWhitespace = " \t";
 
 struct FileType {
@@ -68,8 +73,8 @@ bool refusedByWeight(std::string_view parameters) {
 
 // Every answer of the panel's carries these: a page or a refusal, nothing is sniffed,
 // framed or run but what the node sends as script.
-void secure(http::Response& response) {
-  response.set(kSecurityPolicyField, std::string(kContentSecurityPolicy));
+void secure(http::Response& response, const std::optional<std::string>& registry = std::nullopt) {
+  response.set(kSecurityPolicyField, contentSecurityPolicy(registry));
   response.set(kTypeOptionsField, kNoSniff);
   response.set(kReferrerPolicyField, kNoReferrer);
 }
@@ -86,6 +91,15 @@ bool isRead(const http::Request& request) {
 }
 
 }  // namespace
+
+std::string contentSecurityPolicy(const std::optional<std::string>& registryOrigin) {
+  std::string policy(kContentSecurityPolicy);
+  if (registryOrigin) {
+    const std::size_t connect = policy.find(kConnectSelf) + kConnectSelf.size();
+    policy.insert(connect, " " + *registryOrigin);
+  }
+  return policy;
+}
 
 bool acceptsHtml(std::string_view accept) {
   while (!accept.empty()) {
@@ -120,18 +134,25 @@ std::optional<http::Response> PanelSite::answer(const http::Request& request) co
 
   std::string_view name = path.substr(kPanelPath.size());
   if (name.empty()) name = kIndexFile;
+  // The page and what it is told of the registry are asked of one registration state.
+  const std::optional<std::string> registry = registry_ ? registry_() : std::nullopt;
+  const bool facility = name == kFacilityFile;
   const auto file = std::find_if(files_.begin(), files_.end(), [&](const PanelFile& f) { return f.name == name; });
-  http::Response response = file == files_.end() ? http::errorResponse(404, "no such file of the panel")
-                            : !isRead(request)   ? http::errorResponse(405, "the panel's files are only read")
-                                                 : http::Response{bhttp::status::ok, 11};
-  if (response.result() == bhttp::status::ok) {
+  http::Response response = !facility && file == files_.end() ? http::errorResponse(404, "no such file of the panel")
+                            : !isRead(request) ? http::errorResponse(405, "the panel's files are only read")
+                                               : http::Response{bhttp::status::ok, 11};
+  if (response.result() == bhttp::status::ok && facility) {
+    response.set(bhttp::field::content_type, kJsonType);
+    response.set(bhttp::field::cache_control, kNeverKept);
+    response.body() = facilityAnswer(registry);
+  } else if (response.result() == bhttp::status::ok) {
     response.set(bhttp::field::content_type, contentTypeOf(file->name));
     response.set(bhttp::field::cache_control, kRevalidate);
     response.body() = std::string(file->body);
   } else if (response.result() == bhttp::status::method_not_allowed) {
     response.set(bhttp::field::allow, kPanelMethods);
   }
-  secure(response);
+  secure(response, registry);
   return response;
 }
 
