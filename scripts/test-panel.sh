@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the browser panel that velkor-node serves in Debian's headless Chromium, over the
 # DevTools protocol (Debian's python3 with python3-websocket), against `velkor-node
-# --virtual` and a second, read-only one: nodes, browser and check share a network
+# --virtual` and a second, read-only one, both registered with a registry double whose
+# Query API the facility view reads: registry, nodes, browser and check share a network
 # namespace of their own (tests/panel/panel_check.py says what it checks).
 #
 #   scripts/test-panel.sh [SCREENSHOT-DIR]     (as root; screenshots kept only when named)
@@ -13,6 +14,7 @@ shots=${1:-}
 address=127.0.0.1
 port=8080
 read_only_port=8081  # a second node, read-only: a refusal the page must say
+registry_port=8090
 devtools=9222
 
 scripts/install-deps.sh esbuild chromium python3-websocket
@@ -26,17 +28,18 @@ on_exit rm -rf "$work"
 ns="velkor-panel-$$"
 netns_add "$ns"
 
-printf 'registry = none\n' >"$work/node.conf"
+in_background ip netns exec "$ns" /usr/bin/python3 tests/panel/facility_registry.py $registry_port
+printf 'registry = %s:%s\nlabel = Machine Room\n' $address $registry_port >"$work/node.conf"
 in_background ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/node.conf" \
   --listen "$address:$port" --state-dir "$work/state" 2>"$work/node.log"
-printf 'registry = none\nread-only = true\n' >"$work/read-only.conf"
+printf 'registry = %s:%s\nlabel = Gallery\nread-only = true\n' $address $registry_port >"$work/read-only.conf"
 in_background ip netns exec "$ns" "$build_dir/velkor-node/velkor-node" --virtual --config "$work/read-only.conf" \
   --listen "$address:$read_only_port" --state-dir "$work/state-read-only" 2>"$work/read-only.log"
 read_only_pid=$background_pid
 in_background ip netns exec "$ns" chromium --headless=new --no-sandbox --disable-gpu --no-first-run \
   --no-default-browser-check --user-data-dir="$work/chromium" --remote-debugging-address=127.0.0.1 \
   --remote-debugging-port=$devtools about:blank 2>"$work/chromium.log"
-on_failure tail -20 "$work/node.log" "$work/chromium.log"
+on_failure tail -n 20 "$work/node.log" "$work/chromium.log"
 
 # A node is up once it lists its three virtual converters; the browser once DevTools answers.
 three_devices() {  # three_devices PORT
@@ -45,10 +48,16 @@ three_devices() {  # three_devices PORT
 }
 await 15 "the node's three converters listed" three_devices "$port"
 await 15 "the read-only node's three converters listed" three_devices "$read_only_port"
+# Registered once the node names the registry to its panel.
+registered() {  # registered PORT
+  ip netns exec "$ns" curl -sf --max-time 2 "http://$address:$1/panel/facility.json" | grep -q '"query":"http'
+}
+await 15 "the node registered" registered "$port"
+await 15 "the read-only node registered" registered "$read_only_port"
 await 15 "the browser's DevTools answering" ip netns exec "$ns" curl -sf --max-time 2 -o /dev/null \
   "http://127.0.0.1:$devtools/json/version"
 
 mkdir -p "$work/shots"
 ip netns exec "$ns" /usr/bin/python3 tests/panel/panel_check.py "http://$address:$port" \
-  "http://$address:$read_only_port" "$read_only_pid" $devtools "$work/shots"
+  "http://$address:$read_only_port" "$read_only_pid" "http://$address:$registry_port" $devtools "$work/shots"
 [ -z "$shots" ] || cp "$work"/shots/*.png "$shots"/

@@ -6,11 +6,14 @@ words and order, a change made by an IS-12 client of this check's own shown live
 change of each kind (a list, radio buttons, overlays, a margin, the custom name, a custom
 slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
 custom name's limits and the product's name shown for none, refusals by a read-only node
-said beside the control (a held change staying held), that node stopped and the lost
-connection said, a change meanwhile said unsent, no script error and nothing refused by the page's Content-Security-Policy;
-screenshots at a desktop's and a phone's width.
+said beside the control (a held change staying held), the facility view listing both
+nodes' converters from the registry's Query API and no other maker's, one of this node's
+opened in place and one of the other node's opened on that node's panel, that node
+stopped and the lost connection said, a change meanwhile said unsent, no script error
+and nothing refused by the page's Content-Security-Policy; screenshots at a desktop's and
+a phone's width.
 
-    panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID DEVTOOLS-PORT SCREENSHOT-DIR
+    panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID REGISTRY-URL DEVTOOLS-PORT SCREENSHOT-DIR
 """
 import base64
 import gzip
@@ -25,11 +28,12 @@ import urllib.request
 
 import websocket
 
-NODE, READ_ONLY_NODE, READ_ONLY_PID, DEVTOOLS_PORT, SHOTS = (sys.argv[1], sys.argv[2], int(sys.argv[3]),
-                                                           int(sys.argv[4]), sys.argv[5])
+NODE, READ_ONLY_NODE, READ_ONLY_PID, REGISTRY, DEVTOOLS_PORT, SHOTS = (
+    sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
 PATIENCE = 15  # seconds; far beyond what a page on loopback needs
+# The node registered: its panel may connect to itself and to that registry, nothing else.
 CSP = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
-       "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+       "connect-src 'self' %s; base-uri 'none'; form-action 'none'; frame-ancestors 'none'" % REGISTRY)
 
 # The demo's converters as the window's status pages show them.
 EXPECTED = {
@@ -109,6 +113,10 @@ def check_headers():
         check(status == 200 and headers["Content-Security-Policy"] == CSP
               and headers["X-Content-Type-Options"] == "nosniff",
               "/panel/%s is served with its Content-Security-Policy and nosniff" % name)
+    status, headers, body = raw_get("/panel/facility.json", "application/json")
+    check(status == 200 and json.loads(body) == {"query": REGISTRY + "/x-nmos/query/v1.3/"}
+          and headers["Content-Security-Policy"] == CSP,
+          "/panel/facility.json names the registry the node registered with: %s" % body.decode())
     bodies = [raw_get("/panel/" + name, "*/*")[2] for name in FILES]
     print("page size: %d bytes in %d files, %d compressed (gzip -9 each)" %
           (sum(map(len, bodies)), len(bodies), sum(len(gzip.compress(b, 9)) for b in bodies)))
@@ -376,6 +384,61 @@ def open_converter(browser, name):
         print("     shown: %s" % browser.evaluate(PAGES))
 
 
+FACILITY = ("[...document.querySelectorAll('#facility-converters button')]"
+            ".map(b => [...b.querySelectorAll('span')].map(s => s.textContent))")
+# Both nodes' converters by model, name and node; another maker's device tagged as a
+# model of ours is not among them.
+EXPECTED_FACILITY = sorted([model, name, node] for node in ("Gallery", "Machine Room")
+                           for model, name in (("TQ4410", "Studio A"), ("TQ6630", "Stage Left"),
+                                               ("TQ4410", "OB Truck 2")))
+
+
+def check_facility(browser):
+    browser.call("Page.navigate", url=NODE + "/panel/")
+    until(lambda: len(browser.evaluate(LIST) or []) == 3, "this node's converters listed")
+    browser.evaluate("document.getElementById('view-facility').click()")
+    listed = until(lambda: sorted(c[:3] for c in browser.evaluate(FACILITY) or []) == EXPECTED_FACILITY,
+                   "both nodes' converters in the facility view")
+    if listed:
+        check(True, "the facility view lists both nodes' converters, no other maker's: %s" % EXPECTED_FACILITY)
+    else:
+        print("     shown: %s" % browser.evaluate(FACILITY))
+    check(browser.evaluate("getComputedStyle(document.getElementById('converters')).display") == "none",
+          "the facility view shown instead of this node's list")
+    read_only = urllib.parse.urlparse(READ_ONLY_NODE).netloc
+    hosts = {tuple(c[2:4]) for c in browser.evaluate(FACILITY) or []}
+    check(("Gallery", read_only) in hosts, "the other node's converters shown with its host %s" % read_only)
+
+    # One of this node's opens here.
+    opened = ("(node, name) => { const b = [...document.querySelectorAll('#facility-converters button')]"
+              ".find(b => b.querySelector('.node').textContent === node && b.querySelector('.name').textContent === name);"
+              " if (b) b.click(); return !!b; }")
+    browser.evaluate("(%s)('Machine Room', 'Studio A')" % opened)
+    title = "document.getElementById('page-title').textContent"
+    check(until(lambda: browser.evaluate(title) == "TQ4410 Studio A" and
+                ["Custom Name", "Studio A"] in (browser.evaluate(FIELDS) or []), "Studio A opened here")
+          is not None and browser.evaluate("location.origin") == NODE,
+          "a converter of this node opened from the facility view on this page")
+    check(browser.evaluate("getComputedStyle(document.getElementById('converters')).display") != "none",
+          "this node's list shown again once one of its converters is opened")
+    # One of the other node's opens on that node's panel, its status in words.
+    browser.evaluate("document.getElementById('view-facility').click()")
+    until(lambda: len(browser.evaluate(FACILITY) or []) == 6, "the facility view again")
+    browser.evaluate("(%s)('Gallery', 'Stage Left')" % opened)
+    expected = [list(p) for p in EXPECTED["Stage Left"]]
+
+    def arrived():
+        try:  # the page may still be on its way
+            return browser.evaluate("location.origin") == READ_ONLY_NODE and browser.evaluate(FIELDS) == expected
+        except RuntimeError:
+            return False
+    shown = until(arrived, "Stage Left opened on the other node's panel")
+    if shown:
+        check(True, "the other node's Stage Left opened on its own panel (%s), status in words" % READ_ONLY_NODE)
+    else:
+        print("     at %s shown: %s" % (browser.evaluate("location.href"), browser.evaluate(FIELDS)))
+
+
 def main():
     check_headers()
     browser = Browser()
@@ -411,9 +474,11 @@ def main():
     browser.screenshot(SHOTS + "/panel-desktop.png", 1280, 720, False)
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
 
+    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    check_facility(browser)
+
     # A node that changes nothing: the refusal said beside the list, the list back at
     # the converter's value.
-    browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     browser.call("Page.navigate", url=READ_ONLY_NODE + "/panel/")
     until(lambda: len(browser.evaluate(LIST) or []) == 3, "the read-only node's converters listed")
     open_converter(browser, "Studio A")

@@ -2,7 +2,8 @@
 API (v1.3) to see what a node registers, heartbeats and deletes. It keeps what it was
 told in memory and answers as a registry would, so the node takes its usual paths
 (201 for a new resource, 200 for one it already holds, 404 for a heartbeat of a node
-it does not know)."""
+it does not know). Its Query API lists the nodes and devices it holds, in one page, to
+browsers of any origin as a registry's APIs must."""
 
 import json
 import threading
@@ -10,18 +11,19 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BASE = "/x-nmos/registration/v1.3"
+QUERY = "/x-nmos/query/v1.3"
 # A node's registration is good for this long after its last heartbeat, as a real
 # registry's garbage collection would have it.
 HEARTBEAT_LIMIT_S = 12
 
 
 class Registry:
-    def __init__(self):
+    def __init__(self, port=0):
         self.lock = threading.Lock()
         self.resources = {"node": {}, "device": {}}
         self.heartbeats = {}
         self.requests = []  # (method, path, status), in arrival order
-        self.server = ThreadingHTTPServer(("127.0.0.1", 0), self._handler())
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), self._handler())
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
@@ -42,6 +44,11 @@ class Registry:
     def nodes(self):
         with self.lock:
             return dict(self.resources["node"])
+
+    def hold(self, kind, data):
+        """A resource registered by no node of the check's: another maker's, say."""
+        with self.lock:
+            self.resources[kind][data["id"]] = data
 
     def heartbeat_count(self, node_id):
         with self.lock:
@@ -83,6 +90,8 @@ class Registry:
             else:
                 del self.resources[kind][parts[1]]
             return 204, None
+        if method == "GET" and path in (f"{QUERY}/nodes", f"{QUERY}/devices"):
+            return 200, list(self.resources[path.rsplit("/", 1)[1].rstrip("s")].values())
         return 404, {"code": 404, "error": f"this double has nothing at {method} {path}", "debug": None}
 
     def _forget(self, node_id):
@@ -109,6 +118,7 @@ class Registry:
                 self.send_response(status)
                 if payload:
                     self.send_header("Content-Type", "application/json")
+                self.send_header("Access-Control-Allow-Origin", "*")
                 self.send_header("Content-Length", str(len(payload)))
                 self.end_headers()
                 self.wfile.write(payload)

@@ -2,16 +2,17 @@
 // pages of the one chosen, read and changed over IS-12 from its control endpoint, in the
 // window's words and order (exported at build time from the project's own tables). One
 // renderer draws every setting page from those tables; Auto Apply sends each change at
-// once, Manual Apply holds the changes until "Apply" on the function page.
+// once, Manual Apply holds the changes until "Apply" on the function page. The facility
+// view lists the converters of every node; another node's panel opens on the converter
+// its address names (#device=ID).
 import words from "panel-words.json";
+import { converterOf } from "./devices";
+import { kDeviceHash } from "./facility";
+import { facilityView } from "./facilityView";
 import { ControlConnection, ElementId, MethodResult } from "./is12";
 
 const kDevicesPath = "/x-nmos/node/v1.3/devices/";
 const kListIntervalMs = 2000;
-const kTagManufacturer = "urn:x-nmos:tag:asset:manufacturer/v1.0";
-const kTagProduct = "urn:x-nmos:tag:asset:product/v1.0";
-const kTagInstance = "urn:x-nmos:tag:asset:instance-id/v1.0";
-const kManufacturer = "Velkor";
 const kRootOid = 1;
 const kMembers: ElementId = { level: 2, index: 2 };
 const kProduct: ElementId = { level: 3, index: 3 };
@@ -57,6 +58,8 @@ interface Converter { id: string; model: string; name: string; identity: string;
 interface Shown { row: PageRow; show: (code: number | undefined) => void; answer: HTMLElement; }
 
 const converters = new Map<string, Converter>();
+// This node's id, as its devices name it.
+let thisNode = "";
 let chosen: string | null = null;
 let connection: ControlConnection | null = null;
 let roles = new Map<string, number>();
@@ -71,11 +74,6 @@ let nameEdited = false;
 const element = (id: string) => document.getElementById(id) as HTMLElement;
 const keyOf = (oid: number, property: ElementId) => `${oid}:${property.level}p${property.index}`;
 
-function tag(device: any, name: string): string {
-  const found = device.tags?.[name];
-  return Array.isArray(found) && typeof found[0] === "string" ? found[0] : "";
-}
-
 // The node's devices that are Velkor converters of a model the panel knows.
 async function refreshList(): Promise<void> {
   let devices: any[];
@@ -89,18 +87,24 @@ async function refreshList(): Promise<void> {
   }
   const seen = new Set<string>();
   for (const device of devices) {
-    const model = tag(device, kTagProduct);
-    if (tag(device, kTagManufacturer) !== kManufacturer || !(model in models)) continue;
-    const href = device.controls?.[0]?.href;
-    if (typeof href !== "string") continue;
-    const label = String(device.label ?? "");
-    const name = label.startsWith(model) ? label.slice(model.length).trim() : label;
-    converters.set(device.id, { id: device.id, model, name, identity: tag(device, kTagInstance), href, present: true });
+    const facts = converterOf(device, models);
+    if (!facts) continue;
+    thisNode = String(device.node_id);
+    converters.set(device.id, { id: device.id, ...facts, present: true });
     seen.add(device.id);
   }
   for (const converter of converters.values()) if (!seen.has(converter.id)) converter.present = false;
   showList();
+  openAsked();
   setTimeout(refreshList, kListIntervalMs);
+}
+
+// The converter this page was opened on from another node's facility view, once listed.
+let asked = location.hash.startsWith(kDeviceHash) ? decodeURIComponent(location.hash.slice(kDeviceHash.length)) : null;
+function openAsked(): void {
+  if (asked === null || !converters.has(asked)) return;
+  choose(asked);
+  asked = null;
 }
 
 function showList(): void {
@@ -487,4 +491,9 @@ function showAll(): void {
   for (const s of shown) s.show(shownCode(s.row.setting));
 }
 
+facilityView(models, (nodeId, id) => {
+  if (nodeId !== thisNode || !converters.has(id)) return false;
+  choose(id);
+  return true;
+});
 refreshList();
