@@ -16,9 +16,6 @@ export const kDeviceHash = "#device=";
 // `node`: the node's label (else its host name); `host`: where its control endpoint is.
 export interface FacilityConverter extends ConverterFacts { id: string; nodeId: string; node: string; host: string; }
 
-// The registry as the page was loaded with it, or null for none: its policy allows that
-// one only, so a registry changed since needs a reload.
-let loadedWith: string | null | undefined;
 
 export type FacilityAnswer =
   | { kind: "converters"; converters: FacilityConverter[] }
@@ -51,17 +48,24 @@ async function every(base: string, kind: string, keyOf: (item: any) => string): 
   return found;
 }
 
-export async function facilityConverters(models: object): Promise<FacilityAnswer> {
-  let query: string | null;
+// The Query API the node names now, null for none, undefined when it does not answer.
+async function registryNamed(): Promise<string | null | undefined> {
   try {
-    const { body } = await json(kFacilityFile);
-    const named = (body as { query?: unknown })?.query;
-    query = typeof named === "string" ? named : null;
+    const named = ((await json(kFacilityFile)).body as { query?: unknown })?.query;
+    return typeof named === "string" ? named : null;
   } catch {
-    return { kind: "said", text: "This node does not answer" };
+    return undefined;
   }
-  if (loadedWith === undefined) loadedWith = query;
-  if (query !== loadedWith) return { kind: "said", text: "This node now uses another registry: reload the page" };
+}
+
+// The registry as the page was loaded with it: its policy allows that one only, so a
+// registry changed since needs a reload.
+const loadedWith = registryNamed();
+
+export async function facilityConverters(models: object): Promise<FacilityAnswer> {
+  const query = await registryNamed();
+  if (query === undefined) return { kind: "said", text: "This node does not answer" };
+  if (query !== await loadedWith) return { kind: "said", text: "This node now uses another registry: reload the page" };
   if (query === null) return { kind: "said", text: "This node uses no registry" };
   let nodes: Map<string, any>;
   let devices: Map<string, any>;

@@ -9,6 +9,8 @@ const element = (id: string) => document.getElementById(id) as HTMLElement;
 
 let shown = false;
 let timer: number | undefined;
+// Each showing refreshes on its own: an answer for an earlier one is dropped.
+let showing = 0;
 
 // Opens a converter on this page when it is this node's (its node's id, its id).
 type OpenHere = (nodeId: string, id: string) => boolean;
@@ -40,8 +42,9 @@ function showConverters(list: FacilityConverter[], openHere: OpenHere): void {
 }
 
 async function refresh(models: object, openHere: OpenHere): Promise<void> {
+  const asked = showing;
   const answer = await facilityConverters(models);
-  if (!shown) return;
+  if (!shown || asked !== showing) return;
   if (answer.kind === "said") {
     element("facility-converters").replaceChildren();
     element("facility-state").textContent = answer.text;
@@ -55,6 +58,7 @@ let refreshNow: () => void = () => {};
 
 function show(facility: boolean): void {
   shown = facility;
+  showing += 1;
   element("view-node").setAttribute("aria-pressed", String(!facility));
   element("view-facility").setAttribute("aria-pressed", String(facility));
   document.querySelector("nav")?.classList.toggle("facility", facility);
