@@ -5,7 +5,8 @@ at / led to the panel, every converter listed, every page of each model in the w
 words and order, a change made by an IS-12 client of this check's own shown live, a
 change of each kind (a list, radio buttons, overlays, a margin, the custom name, a custom
 slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
-custom name's limits and the product's name shown for none, refusals by a read-only node
+custom name's limits and the product's name shown for none, every control named as the
+window names it and reached by keyboard (panel_access.py), refusals by a read-only node
 said beside the control (a held change staying held), that node stopped and the lost
 connection said, a change meanwhile said unsent, no script error and nothing refused by the page's Content-Security-Policy;
 screenshots at a desktop's and a phone's width.
@@ -24,6 +25,8 @@ import urllib.parse
 import urllib.request
 
 import websocket
+
+import panel_access
 
 NODE, READ_ONLY_NODE, READ_ONLY_PID, DEVTOOLS_PORT, SHOTS = (sys.argv[1], sys.argv[2], int(sys.argv[3]),
                                                            int(sys.argv[4]), sys.argv[5])
@@ -414,6 +417,7 @@ def main():
     # A node that changes nothing: the refusal said beside the list, the list back at
     # the converter's value.
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    panel_access.check_access(browser, check, until, NODE)
     browser.call("Page.navigate", url=READ_ONLY_NODE + "/panel/")
     until(lambda: len(browser.evaluate(LIST) or []) == 3, "the read-only node's converters listed")
     open_converter(browser, "Studio A")
