@@ -175,6 +175,8 @@ def main():
           % (client, page / client, "held" if page <= 1.2 * client else "MISSED"))
     print("  the same Set from the page over a bare WebSocket of the browser's: %.2f ms (the panel's own work: %.2f ms)"
           % (bare, page - bare))
+    # Three processes take part in the browser's figures: they say little on a busy machine.
+    print("load average during the run: %.1f %.1f %.1f on %d cores" % (*os.getloadavg(), os.cpu_count()))
     if browser.problems:
         sys.exit("panel-bench: the page went wrong: %s" % browser.problems)
     return 0
