@@ -75,6 +75,12 @@ def controls(browser):
     return found
 
 
+def description_of(browser, role, name):
+    nodes = browser.call("Accessibility.getFullAXTree")["nodes"]
+    return next((node.get("description", {}).get("value", "") for node in nodes
+                 if node.get("role", {}).get("value") == role and node.get("name", {}).get("value") == name), None)
+
+
 def focused(browser):
     return next(((role, name) for role, name, _, is_focused in controls(browser) if is_focused), None)
 
@@ -121,6 +127,10 @@ def check_converter(browser, check, until, node_url, devices, converter, model, 
             break
     check(reached == ("button", target), "Tab reaches the converter %s's button (found %s)" % (target, reached))
     check(browser.evaluate(FOCUS_SHOWN), "focus shows on the converter's button with a clear outline")
+    identity = next(d["tags"]["urn:x-nmos:tag:asset:instance-id/v1.0"][0] for d in devices
+                    if d["label"].endswith(" " + converter))
+    description = description_of(browser, "button", target)
+    check(description == identity, "the converter's button describes it by its identity: %s" % description)
     press(browser, key)
     opened = until(lambda: browser.evaluate(
         "document.getElementById('page-title').textContent.endsWith(%r) && document.getElementById('field-0').value"

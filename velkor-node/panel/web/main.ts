@@ -122,12 +122,20 @@ function showList(): void {
     if (!converter.present) button.classList.add("unplugged");
     const parts: [string, string][] = [["model", converter.model], ["name", converter.name], ["identity", converter.identity]];
     if (!converter.present) parts.push(["gone", "unplugged"]);
+    // Its identity, and that it is unplugged, are said after its name, as the window
+    // describes its button.
+    const described: string[] = [];
     for (const [kind, text] of parts) {
       const span = document.createElement("span");
       span.className = kind;
       span.textContent = text;
+      if (kind === "identity" || kind === "gone") {
+        span.id = `${kind}-${converter.id}`;
+        described.push(span.id);
+      }
       button.append(span);
     }
+    button.setAttribute("aria-describedby", described.join(" "));
     button.addEventListener("click", () => choose(converter.id));
     item.append(button);
     list.append(item);
