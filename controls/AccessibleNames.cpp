@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "Spellings.h"
+#include "ControlNames.h"
 
 namespace velkor {
 
@@ -11,7 +11,7 @@ void nameControls(QWidget& window, std::span<const ControlName> names) {
   for (const ControlName& row : names) {
     QWidget* control = window.findChild<QWidget*>(QString::number(row.id));
     if (control == nullptr) continue;
-    control->setAccessibleName(QString::fromStdString(spelling::corrected(row.label)));
+    control->setAccessibleName(QString::fromStdString(controlName(row.label)));
     const QString shown = QString::fromUtf8(row.label);
     for (QLabel* label : labels) {
       if (label->text() != shown || label->buddy() != nullptr) continue;

@@ -59,7 +59,7 @@ void FunctionPage::settingChosen(int position) {
 
 void FunctionPage::saveSettings() {
   const SettingsResult result = model_.saveSettings(record(), model_.settingsFile);
-  if (!result.ok()) tellFailure("Save Settings", result);
+  if (!result.ok()) tellFailure(page_labels::kSaveSettingsLabel, result);
 }
 
 // The page shows the mode the file brought at once: an operator who still saw "Manual
@@ -67,7 +67,7 @@ void FunctionPage::saveSettings() {
 void FunctionPage::loadSettings() {
   const SettingsResult result = model_.loadSettings(record(), model_.settingsFile);
   if (!result.ok()) {
-    tellFailure("Load Settings", result);
+    tellFailure(page_labels::kLoadSettingsLabel, result);
     return;
   }
   showMode(record().*model_.applyMode);

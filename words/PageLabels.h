@@ -70,13 +70,16 @@ inline constexpr std::array<SettingLabel, 4> kOverlayPageB{{
 }};
 
 // The function page: the apply mode's group, label and list (a mode's position is its
-// value), the button that sends what Manual Apply holds, and the custom slots' buttons
-// (slot 1 first).
+// value), the button that sends what Manual Apply holds, the settings file's buttons and
+// the custom slots' buttons (slot 1 first).
 inline constexpr const char* kApplyModeGroup = "Auto or Manual Configuration";
 inline constexpr const char* kApplyModeLabel = "Setting";
 inline constexpr std::array kApplyModes = {"Auto Apply", "Manual Apply"};
 inline constexpr const char* kApplyLabel = "Apply";
 inline constexpr const char* kSettingsFileGroup = "Save or Load Settings";
+inline constexpr const char* kSaveSettingsLabel = "Save Settings";
+inline constexpr const char* kLoadSettingsLabel = "Load Settings";
+inline constexpr const char* kLoadDefaultsLabel = "Load Defaults";
 inline constexpr std::array kSaveCustomLabels = {"Save to Custom1", "Save to Custom2"};
 
 }  // namespace velkor::page_labels

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelTable.h"
@@ -107,6 +108,25 @@ TEST(PanelWords, TheNameAndTheFunctionPageHaveTheWindowsWordsAndTheNodesLimit) {
     EXPECT_EQ(functions.at("slots")[1].at("label"), page_labels::kSaveCustomLabels[1]);
     EXPECT_EQ(functions.at("slots")[1].at("slot"), 2);
   }
+}
+
+// What a screen reader hears on the page is what it hears in the window: the label spelt
+// right, each radio button its word.
+TEST(PanelWords, EveryControlCarriesTheWindowsNameForIt) {
+  const json words = exported();
+  ASSERT_TRUE(words.is_object());
+  const std::pair<const char*, json> kCases[] = {
+      {"/models/TQ4410/statusPage/customName/name", "Custom Name"},
+      {"/models/TQ4410/statusPage/fields/1/name", "SDI Input Status"},
+      {"/models/TQ6630/statusPage/fields/3/name", "SDI Output Source from"},
+      {"/models/TQ4410/pages/0/rows/0/name", "Output Format"},
+      {"/models/TQ4410/pages/1/rows/0/name", "AES/EBU & Analog Audio from"},
+      {"/models/TQ4410/pages/1/rows/1/names", {"SDI Channel 1-8", "SDI Channel 9-16", "AES/EBU Audio", "Analog Audio"}},
+      {"/models/TQ4410/pages/2/rows/2/name", "Horizontal Margin"},
+      {"/models/TQ6630/pages/1/rows/3/name", "Image Flip"},
+      {"/models/TQ6630/functions/modeName", "Setting"},
+  };
+  for (const auto& [pointer, name] : kCases) EXPECT_EQ(words.value(json::json_pointer(pointer), json()), name) << pointer;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ at / led to the panel, every converter listed, every page of each model in the w
 words and order, a change made by an IS-12 client of this check's own shown live, a
 change of each kind (a list, radio buttons, overlays, a margin, the custom name, a custom
 slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
-custom name's limits and the product's name shown for none, refusals by a read-only node
+custom name's limits and the product's name shown for none, every control named as the
+window names it and reached by keyboard (panel_access.py), refusals by a read-only node
 said beside the control (a held change staying held), the facility view listing both
 nodes' converters from the registry's Query API and no other maker's, one of this node's
 opened in place and one of the other node's opened on that node's panel, that node
@@ -15,7 +16,6 @@ a phone's width.
 
     panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID REGISTRY-URL DEVTOOLS-PORT SCREENSHOT-DIR
 """
-import base64
 import gzip
 import os
 import signal
@@ -26,7 +26,8 @@ import time
 import urllib.parse
 import urllib.request
 
-import websocket
+import panel_access
+from panel_clients import Browser, Is12
 
 NODE, READ_ONLY_NODE, READ_ONLY_PID, REGISTRY, DEVTOOLS_PORT, SHOTS = (
     sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
@@ -120,76 +121,6 @@ def check_headers():
     bodies = [raw_get("/panel/" + name, "*/*")[2] for name in FILES]
     print("page size: %d bytes in %d files, %d compressed (gzip -9 each)" %
           (sum(map(len, bodies)), len(bodies), sum(len(gzip.compress(b, 9)) for b in bodies)))
-
-
-class Is12:
-    """The check's own IS-12 client, to make changes the page must show."""
-
-    def __init__(self, href):
-        self.socket = websocket.create_connection(href, timeout=5)
-        self.handle = 0
-
-    def command(self, oid, method, arguments):
-        self.handle += 1
-        self.socket.send(json.dumps({"messageType": 0, "commands": [
-            {"handle": self.handle, "oid": oid, "methodId": method, "arguments": arguments}]}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("messageType") == 1:
-                return message["responses"][0]["result"]
-
-    def oid_of(self, role):
-        members = self.command(1, {"level": 1, "index": 1}, {"id": {"level": 2, "index": 2}})["value"]
-        return next(m["oid"] for m in members if m["role"] == role)
-
-    def get(self, oid, prop):
-        return self.command(oid, {"level": 1, "index": 1}, {"id": prop})
-
-    def set(self, oid, prop, value):
-        return self.command(oid, {"level": 1, "index": 2}, {"id": prop, "value": value})
-
-
-class Browser:
-    def __init__(self):
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % DEVTOOLS_PORT, timeout=5))
-        page = next(t for t in targets if t["type"] == "page")
-        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=10)
-        self.next_id = 0
-        self.problems = []
-        for domain in ("Page", "Runtime", "Log"):
-            self.call(domain + ".enable")
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError("%s: %s" % (method, message["error"]))
-                return message.get("result", {})
-            self.note(message)
-
-    def note(self, event):
-        method = event.get("method")
-        if method == "Runtime.exceptionThrown":
-            self.problems.append(event["params"]["exceptionDetails"].get("text", "exception"))
-        elif method == "Log.entryAdded" and event["params"]["entry"]["level"] == "error":
-            self.problems.append(event["params"]["entry"]["text"])
-        elif method == "Runtime.consoleAPICalled" and event["params"]["type"] == "error":
-            self.problems.append(str(event["params"]["args"]))
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
-        return result["result"].get("value")
-
-    def screenshot(self, path, width, height, mobile):
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=mobile)
-        time.sleep(0.3)
-        data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
-        with open(path, "wb") as out:
-            out.write(base64.b64decode(data))
-        print("screenshot %s (%dx%d)" % (path, width, height))
 
 
 OUTPUT = ("[...document.querySelectorAll('#page-0 select')]"
@@ -441,7 +372,7 @@ def check_facility(browser):
 
 def main():
     check_headers()
-    browser = Browser()
+    browser = Browser(DEVTOOLS_PORT)
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     started = time.monotonic()
     browser.call("Page.navigate", url=NODE + "/")
@@ -476,6 +407,8 @@ def main():
 
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     check_facility(browser)
+
+    panel_access.check_access(browser, check, until, NODE)
 
     # A node that changes nothing: the refusal said beside the list, the list back at
     # the converter's value.

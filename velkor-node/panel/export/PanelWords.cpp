@@ -10,6 +10,9 @@
 // device manager's revision, one that follows a byte no setting holds (the input's
 // format) from the status monitor's word, and any other from the settings it follows,
 // as a table over their codes. The setting pages' settings are found by their byte too.
+//
+// Each control the page draws carries its name for a screen reader, the window's name for
+// it: its label spelt right, a radio button named by its word, a button by its caption.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "ClassCatalogue.h"
+#include "ControlNames.h"
 #include "ModelTable.h"
 #include "PageLabels.h"
 #include "SettingLists.h"
@@ -165,11 +169,12 @@ json statusPage(const ModelWords& model, const ConverterTable& table) {
       followed.push_back(&*setting);
     }
     if (source.is_null()) source = settingsSource(model, table, field.text, followed);
-    fields.push_back({{"label", field.label}, {"source", source}});
+    fields.push_back({{"label", field.label}, {"name", controlName(field.label)}, {"source", source}});
   }
   // The name's field shows the product's name for none or the model's word; it takes
   // what the converters keep: so many characters, never '#'.
-  const json name = {{"label", status_text::kCustomNameLabel}, {"save", status_text::kSaveLabel},
+  const json name = {{"label", status_text::kCustomNameLabel}, {"name", controlName(status_text::kCustomNameLabel)},
+                     {"save", status_text::kSaveLabel},
                      {"productName", model.productName}, {"modelWord", model.word},
                      {"maxCharacters", node::control::kNameMaxCharacters}, {"refused", "#"}};
   return {{"title", page_labels::kStatusTitle}, {"customName", name}, {"fields", fields}};
@@ -191,7 +196,7 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
   for (const page_labels::SettingLabel& label : labels.labels) {
     const Setting* setting = settingAt(settings, label.offset);
     if (!setting || (label.buttons && !setting->row->list)) return nullptr;
-    json row = {{"label", label.label}, {"setting", propertyOf(*setting)}};
+    json row = {{"label", label.label}, {"name", controlName(label.label)}, {"setting", propertyOf(*setting)}};
     if (label.group) row["group"] = label.group;
     if (!setting->row->list) {
       row["kind"] = "margin";
@@ -202,6 +207,11 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
     row["kind"] = label.buttons ? "buttons" : "list";
     const auto& words = setting->row->list->words;
     row["words"] = std::vector<std::string>(words.begin(), words.end());
+    if (label.buttons) {
+      json names = json::array();
+      for (const char* word : words) names.push_back(controlName(word));
+      row["names"] = names;
+    }
     if (label.wordsFollowing) {
       const Setting* followed = settingAt(settings, label.followedOffset);
       if (!followed) return nullptr;
@@ -225,6 +235,7 @@ json functionPage() {
   return {{"title", page_labels::kFunctionsTitle},
           {"modeGroup", page_labels::kApplyModeGroup},
           {"modeLabel", page_labels::kApplyModeLabel},
+          {"modeName", controlName(page_labels::kApplyModeLabel)},
           {"modes", page_labels::kApplyModes},
           {"apply", page_labels::kApplyLabel},
           {"slotsGroup", page_labels::kSettingsFileGroup},

@@ -2,9 +2,10 @@
 // pages of the one chosen, read and changed over IS-12 from its control endpoint, in the
 // window's words and order (exported at build time from the project's own tables). One
 // renderer draws every setting page from those tables; Auto Apply sends each change at
-// once, Manual Apply holds the changes until "Apply" on the function page. The facility
-// view lists the converters of every node; another node's panel opens on the converter
-// its address names (#device=ID).
+// once, Manual Apply holds the changes until "Apply" on the function page. Every control
+// carries the window's name for it, exported with the words, for screen readers. The
+// facility view lists the converters of every node; another node's panel opens on the
+// converter its address names (#device=ID).
 import words from "panel-words.json";
 import { converterOf } from "./devices";
 import { kDeviceHash } from "./facility";
@@ -32,21 +33,23 @@ interface FieldSource {
   otherwise?: string;
 }
 interface NameWords {
-  label: string; save: string; productName: string; modelWord: string; maxCharacters: number; refused: string;
+  label: string; name: string; save: string; productName: string; modelWord: string; maxCharacters: number; refused: string;
 }
-interface StatusPageWords { title: string; customName: NameWords; fields: { label: string; source: FieldSource }[]; }
+interface StatusPageWords { title: string; customName: NameWords; fields: { label: string; name: string; source: FieldSource }[]; }
 interface PageRow {
   label: string;
+  name: string;
   setting: SettingRef;
   kind: "list" | "buttons" | "margin";
   group?: string;
   words?: string[];
+  names?: string[];  // each radio button's
   maximum?: number;
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
 interface SettingPageWords { title: string; rows: PageRow[]; }
 interface FunctionWords {
-  title: string; modeGroup: string; modeLabel: string; modes: string[]; apply: string;
+  title: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
   slotsGroup: string; slots: { label: string; slot: number }[];
   storeCustom: { role: string; method: ElementId };
 }
@@ -107,27 +110,40 @@ function openAsked(): void {
   asked = null;
 }
 
+// Drawn afresh every round; the button a keyboard is on keeps the focus.
 function showList(): void {
   const list = element("converters");
+  const focused = list.contains(document.activeElement) ? (document.activeElement as HTMLElement).dataset.device : undefined;
   list.replaceChildren();
   for (const converter of converters.values()) {
     const item = document.createElement("li");
     const button = document.createElement("button");
     button.type = "button";
     button.dataset.device = converter.id;
+    // As the window names its converter's button: the model, then the name or the identity.
+    button.setAttribute("aria-label", `${converter.model} ${converter.name || converter.identity}`);
     button.setAttribute("aria-current", String(converter.id === chosen));
     if (!converter.present) button.classList.add("unplugged");
     const parts: [string, string][] = [["model", converter.model], ["name", converter.name], ["identity", converter.identity]];
     if (!converter.present) parts.push(["gone", "unplugged"]);
+    // Its identity, and that it is unplugged, are said after its name, as the window
+    // describes its button.
+    const described: string[] = [];
     for (const [kind, text] of parts) {
       const span = document.createElement("span");
       span.className = kind;
       span.textContent = text;
+      if (kind === "identity" || kind === "gone") {
+        span.id = `${kind}-${converter.id}`;
+        described.push(span.id);
+      }
       button.append(span);
     }
+    button.setAttribute("aria-describedby", described.join(" "));
     button.addEventListener("click", () => choose(converter.id));
     item.append(button);
     list.append(item);
+    if (converter.id === focused) button.focus();
   }
   element("no-converters").hidden = converters.size > 0;
 }
@@ -241,6 +257,11 @@ function answerBeside(id: string): HTMLElement {
   return answer;
 }
 
+const named = <E extends HTMLElement>(control: E, name: string): E => {
+  control.setAttribute("aria-label", name);
+  return control;
+};
+
 const said = (result: MethodResult) =>
   result.status === kOk ? "" : result.errorMessage ?? `refused (${result.status})`;
 
@@ -269,7 +290,7 @@ function buildStatus(converter: Converter): void {
   form.replaceChildren();
   const name = page.customName;
   caption(form, name.label, "field-name");
-  const field = make("input", { id: "field-name", maxLength: name.maxCharacters, autocomplete: "off" });
+  const field = named(make("input", { id: "field-name", maxLength: name.maxCharacters, autocomplete: "off" }), name.name);
   const save = make("button", { type: "button", id: "save-name", textContent: name.save });
   const answer = answerBeside("answer-name");
   field.setAttribute("aria-describedby", answer.id);
@@ -283,7 +304,7 @@ function buildStatus(converter: Converter): void {
   form.append(cellOf(field, save, answer));
   page.fields.forEach((f, i) => {
     caption(form, f.label, `field-${i}`);
-    form.append(make("input", { id: `field-${i}`, readOnly: true }));
+    form.append(named(make("input", { id: `field-${i}`, readOnly: true }), f.name));
   });
 }
 
@@ -336,7 +357,8 @@ function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
     cell.setAttribute("role", "radiogroup");
     cell.setAttribute("aria-labelledby", label.id);
     const buttons = (row.words ?? []).map((word, code) => {
-      const button = make("input", { type: "radio", name: id, id: `${id}-${code}`, value: String(code) });
+      const button = named(make("input", { type: "radio", name: id, id: `${id}-${code}`, value: String(code) }),
+                           row.names?.[code] ?? word);
       button.addEventListener("change", () => changed(code));
       const choice = make("label", { htmlFor: button.id, textContent: word, className: "choice" });
       choice.prepend(button);
@@ -346,7 +368,7 @@ function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
     show = (code) => buttons.forEach((b, i) => { b.checked = i === code; b.disabled = code === undefined; });
   } else if (row.kind === "margin") {
     caption(form, row.label, id);
-    const slider = make("input", { type: "range", id, min: "0", max: String(row.maximum ?? 100) });
+    const slider = named(make("input", { type: "range", id, min: "0", max: String(row.maximum ?? 100) }), row.name);
     const percent = make("output", { id: `percent-${id}` });
     percent.htmlFor.add(id);
     // While the operator drags it, the slider is not moved under the pointer.
@@ -367,7 +389,7 @@ function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
     };
   } else {
     caption(form, row.label, id);
-    const list = make("select", { id });
+    const list = named(make("select", { id }), row.name);
     list.addEventListener("change", () => changed(Number(list.value)));
     cell.append(list);
     show = (code) => {
@@ -414,7 +436,7 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
   const form = make("form");
   groupCaption(form, words.modeGroup);
   caption(form, words.modeLabel, "apply-mode");
-  const modes = make("select", { id: "apply-mode" });
+  const modes = named(make("select", { id: "apply-mode" }), words.modeName);
   modes.append(...words.modes.map((mode, code) => new Option(mode, String(code))));
   modes.value = String(applyModes.get(modelWord) ?? kAutoApply);
   const apply = make("button", { type: "button", id: "apply", textContent: words.apply });
