@@ -24,7 +24,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "panel"))
-from panel_clients import Browser, Is12  # noqa: E402
+from panel_clients import Browser, Is12, poll  # noqa: E402
 
 NODE, DEVTOOLS_PORT = sys.argv[1], int(sys.argv[2])
 LOADS = 9
@@ -81,13 +81,7 @@ BARE_SET = """(url, oid, code) => new Promise(resolve => {
 
 
 def until(probe, what):
-    deadline = time.monotonic() + PATIENCE_S
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.01)
-    sys.exit("panel-bench: %s did not happen within %d s" % (what, PATIENCE_S))
+    return poll(probe, PATIENCE_S, 0.01) or sys.exit("panel-bench: %s did not happen within %d s" % (what, PATIENCE_S))
 
 
 def load(browser, url, done):

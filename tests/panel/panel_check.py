@@ -27,7 +27,7 @@ import urllib.parse
 import urllib.request
 
 import panel_access
-from panel_clients import Browser, Is12
+from panel_clients import Browser, Is12, poll
 
 NODE, READ_ONLY_NODE, READ_ONLY_PID, REGISTRY, DEVTOOLS_PORT, SHOTS = (
     sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
@@ -82,14 +82,10 @@ def check(condition, what):
 
 
 def until(probe, what):
-    deadline = time.monotonic() + PATIENCE
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    check(False, what + " (waited %d s)" % PATIENCE)
-    return None
+    value = poll(probe, PATIENCE, 0.05)
+    if not value:
+        check(False, what + " (waited %d s)" % PATIENCE)
+    return value
 
 
 def raw_get(path, accept):

@@ -8,6 +8,18 @@ import urllib.request
 import websocket
 
 
+def poll(probe, seconds, interval):
+    """The first true value `probe` returns within `seconds`, asked every `interval`; None
+    when none came."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(interval)
+    return None
+
+
 class Is12:
     """The check's own IS-12 client, to make changes the page must show."""
 
