@@ -53,6 +53,18 @@ constexpr unsigned short kNodePort = 18480;
 constexpr unsigned short kMetricsPort = 18481;
 const std::string kSelf = "/x-nmos/node/v1.3/self";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 std::string readWhole(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::ostringstream text;
@@ -308,7 +320,11 @@ TEST_F(NodeProgramTest, FloodsOfForgedTokensCostNoFetchesMemoryOrLogLines) {
             << lines << " log lines\n";
   EXPECT_LE(slashFetches, 2);  // metadata and keys, once
   EXPECT_EQ(fetches, slashFetches);
-  EXPECT_LT(residentAfter - residentBefore, 1024);
+  // AddressSanitizer keeps what is freed in quarantine (256 MiB) and in its own caches:
+  // there the resident size says nothing of what the node holds.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(residentAfter - residentBefore, 1024);
+  }
   EXPECT_LE(lines, 3u);  // a line a reason: fetching_keys, bad_signature, unknown_issuer
 }
 
