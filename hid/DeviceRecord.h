@@ -17,7 +17,7 @@ inline constexpr std::uint8_t kAutoApply = 0;
 inline constexpr std::uint8_t kManualApply = 1;  // any value but 0 means manual
 
 // The longest custom name a person gives a converter: what the status pages let one
-// type.
+// type, and what velkorctl and the node take from anyone else.
 inline constexpr std::size_t kCustomNameLimit = 16;
 
 struct DeviceRecord {

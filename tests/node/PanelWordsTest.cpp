@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceRecord.h"
 #include "ModelTable.h"
 #include "PageLabels.h"
 #include "StatusFields.h"
@@ -100,7 +101,7 @@ TEST(PanelWords, TheNameAndTheFunctionPageHaveTheWindowsWordsAndTheNodesLimit) {
     const json& name = words.at("models").at(model.word).at("statusPage").at("customName");
     EXPECT_EQ(name.at("productName"), model.productName);
     EXPECT_EQ(name.at("modelWord"), model.word);
-    EXPECT_EQ(name.at("maxCharacters"), kNameMaxCharacters);
+    EXPECT_EQ(name.at("maxCharacters"), velkor::kCustomNameLimit);
     const json& functions = words.at("models").at(model.word).at("functions");
     EXPECT_EQ(functions.at("modes"),
               std::vector<std::string>(page_labels::kApplyModes.begin(), page_labels::kApplyModes.end()));

@@ -42,7 +42,7 @@ const RefusedValue kRefused[] = {
     {"margin null", kOverlayOid, kVerticalMargin, nullptr, 417},
     {"format past the list", kOutputOid, kOutputFormat, 16, 417},
     {"format as its word", kOutputOid, kOutputFormat, "1080p60", 417},
-    {"name of 16 characters", control::kDeviceManagerOid, kDeviceName, "0123456789abcdef", 417},
+    {"name of 17 characters", control::kDeviceManagerOid, kDeviceName, "0123456789abcdefg", 417},
     {"name with '#'", control::kDeviceManagerOid, kDeviceName, "Studio #1", 417},
     {"name outside Latin-1", control::kDeviceManagerOid, kDeviceName, "Studio \u20ac", 417},
     {"name with a control character", control::kDeviceManagerOid, kDeviceName, "Studio\n1", 417},

@@ -253,8 +253,8 @@ def check_changes(browser, control):
     check(browser.evaluate("document.getElementById('apply').hidden"), "Auto Apply hides \"Apply\"")
 
     # The name's field: what the converters keep, and the product's name for none.
-    check(browser.evaluate("document.getElementById('field-name').maxLength") == 15,
-          "the custom name takes at most 15 characters")
+    check(browser.evaluate("document.getElementById('field-name').maxLength") == 16,
+          "the custom name takes at most 16 characters, as in the window")
     browser.evaluate("(() => { const f = document.getElementById('field-name'); f.value = 'A#B';"
                      " f.dispatchEvent(new Event('input')); })()")
     check(browser.evaluate("document.getElementById('field-name').value") == "AB", "'#' is never taken into a name")

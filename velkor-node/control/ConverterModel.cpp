@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "BusyHint.h"
+#include "DeviceRecord.h"
 #include "StatusTexts.h"
 #include "Text.h"
 
@@ -166,7 +167,7 @@ void ConverterModel::addDeviceManager() {
   };
   manager.runtimeConstraints = json::array({{{"propertyId", kDeviceName.toJson()},
                                              {"defaultValue", nullptr},
-                                             {"maxCharacters", kNameMaxCharacters},
+                                             {"maxCharacters", kCustomNameLimit},
                                              {"pattern", kNamePattern}}});
 }
 

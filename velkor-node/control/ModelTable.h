@@ -57,8 +57,4 @@ bool inputPresent(const char* inputWord);
 // characters than letters and digits made one '_' ("RGB 4:4:4" is "RGB_4_4_4").
 std::string itemName(const char* word);
 
-// The custom name the converters keep: Latin-1, at most this many characters, no '#'
-// (which ends the name in the converters' replies).
-inline constexpr std::size_t kNameMaxCharacters = 15;
-
 }  // namespace velkor::node::control

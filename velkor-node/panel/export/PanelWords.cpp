@@ -25,6 +25,7 @@
 
 #include "ClassCatalogue.h"
 #include "ControlNames.h"
+#include "DeviceRecord.h"
 #include "ModelTable.h"
 #include "PageLabels.h"
 #include "SettingLists.h"
@@ -176,7 +177,7 @@ json statusPage(const ModelWords& model, const ConverterTable& table) {
   const json name = {{"label", status_text::kCustomNameLabel}, {"name", controlName(status_text::kCustomNameLabel)},
                      {"save", status_text::kSaveLabel},
                      {"productName", model.productName}, {"modelWord", model.word},
-                     {"maxCharacters", node::control::kNameMaxCharacters}, {"refused", "#"}};
+                     {"maxCharacters", velkor::kCustomNameLimit}, {"refused", "#"}};
   return {{"title", page_labels::kStatusTitle}, {"customName", name}, {"fields", fields}};
 }
 
