@@ -1,5 +1,7 @@
 #include "NodeConfig.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstring>
@@ -91,6 +93,11 @@ std::string apply(NodeConfig& config, const std::string& key, const std::string&
   } else if (key == "authorization-server") {
     if (!value.empty() && !http::parseUrl(value)) return "not an http:// or https:// URL";
     config.authorizationServer = value;
+  } else if (key == "panel-client-id") {
+    // It reaches the page and the server's query strings: printable characters only.
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < '\x7f'; }))
+      return "not printable characters without spaces";
+    config.panelClientId = value;
   } else if (key == "metrics-listen") {
     config.metricsListen = splitList(value);
     for (const std::string& item : config.metricsListen)

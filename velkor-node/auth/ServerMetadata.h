@@ -1,6 +1,6 @@
 #pragma once
 // What an authorization server says of itself (RFC 8414): who it is, and where its keys,
-// tokens and client registration are. Read from its metadata document, and held to the
+// tokens, sign-in and client registration are. Read from its metadata document, and held to the
 // identifier the node fetched it for.
 
 #include <optional>
@@ -18,6 +18,7 @@ struct ServerMetadata {
   http::Url keys;                         // "jwks_uri"
   std::optional<http::Url> tokens;        // "token_endpoint"
   std::optional<http::Url> registration;  // "registration_endpoint"
+  std::optional<http::Url> authorization;  // "authorization_endpoint", where a browser signs in
 };
 
 struct MetadataRead {

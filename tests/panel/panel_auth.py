@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""Drives the browser panel's sign-in in headless Chromium over the DevTools protocol,
+against a running `velkor-node --virtual` with authorization on and a double of the
+facility's authorization server (authorization_server.py): the node names that server
+and the panel's client to the page and allows the server's origin in its policy, its
+files served without a token and its API not; a wrong code verifier refused by the
+server; the page sent to the server's sign-in and back, the code traded with its
+verifier, the converters listed and a status page shown with a token, a change made on
+the page confirmed by this check's own IS-12 client and one made by it shown live; no
+token kept in localStorage, sessionStorage or a cookie; a short-lived token renewed with
+its refresh token and the control connection carried over to the new one, never lost; a
+token without write rights showing the converter's controls read-only with the reason,
+and a Set sent anyway refused in words beside its control; a token the node refuses said,
+and signing in again from the page; no script error and nothing refused by the policy.
+
+    panel_auth.py NODE-URL SERVER-URL CLIENT-ID DEVTOOLS-PORT
+"""
+import base64
+import hashlib
+import json
+import secrets
+import sys
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+from panel_clients import Browser, Is12, poll
+
+NODE, SERVER, CLIENT_ID, DEVTOOLS_PORT = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+PATIENCE = 15  # seconds; far beyond what a page on loopback needs
+CSP = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+       "connect-src 'self' %s; base-uri 'none'; form-action 'none'; frame-ancestors 'none'" % SERVER)
+OUTPUT_FORMAT = {"level": 3, "index": 1}
+DEVICE_NAME = {"level": 3, "index": 6}
+LIST = "[...document.querySelectorAll('#converters button')].map(b => b.querySelector('.name').textContent)"
+FIELDS = ("Object.fromEntries([...document.querySelectorAll('#status-fields input')]"
+          ".map(i => [document.querySelector('label[for=\"' + i.id + '\"]').textContent, i.value]))")
+SIGN_IN_SAID = ("(() => { const s = document.getElementById('sign-in-state'), b = document.getElementById('sign-in');"
+                " return s && !s.hidden ? [s.textContent, !!b && !b.hidden] : null; })()")
+# Each control of the status and output pages: [what it is, disabled, the note beside it].
+CONTROLS = """[...document.querySelectorAll('#field-name, #save-name, #page-0 select, #slot-1')].map(c =>
+  [c.id, c.disabled, (c.closest('.cell').querySelector('.rights') || {}).textContent || ''])"""
+# Whatever the browser keeps for the page's origin.
+KEPT = "JSON.stringify([Object.entries(localStorage), Object.entries(sessionStorage), document.cookie])"
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def until(probe, what):
+    value = poll(probe, PATIENCE, 0.05)
+    if not value:
+        check(False, what + " (waited %d s)" % PATIENCE)
+    return value
+
+
+def server(path, body=None):
+    data = json.dumps(body).encode() if body is not None else None
+    return json.load(urllib.request.urlopen(urllib.request.Request(SERVER + path, data=data), timeout=5))
+
+
+def status_of(url, data=None, headers=None):
+    try:
+        answer = urllib.request.urlopen(urllib.request.Request(url, data=data, headers=headers or {}), timeout=5)
+        return answer.status, answer.headers
+    except urllib.error.HTTPError as refusal:
+        return refusal.code, refusal.headers
+
+
+def check_node():
+    status, headers = status_of(NODE + "/panel/")
+    check(status == 200 and headers["Content-Security-Policy"] == CSP,
+          "the panel served without a token, its policy allowing the authorization server: %s" % SERVER)
+    told = json.load(urllib.request.urlopen(NODE + "/panel/authorization.json", timeout=5))
+    check(told == {"required": True, "client_id": CLIENT_ID, "authorization_endpoint": SERVER + "/authorize",
+                   "token_endpoint": SERVER + "/token"}, "the node names its server and the panel's client: %s" % told)
+    check(status_of(NODE + "/x-nmos/node/v1.3/devices/")[0] == 401, "the node's devices need a token")
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+
+
+def check_wrong_verifier():
+    """The server trades a code only for the verifier of its challenge."""
+    verifier = secrets.token_urlsafe(32)
+    challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+    query = urllib.parse.urlencode({"response_type": "code", "client_id": CLIENT_ID, "redirect_uri": NODE + "/panel/",
+                                    "state": "s", "code_challenge": challenge, "code_challenge_method": "S256"})
+    try:
+        urllib.request.build_opener(NoRedirect).open(SERVER + "/authorize?" + query, timeout=5)
+        code = None
+    except urllib.error.HTTPError as sent:
+        code = dict(urllib.parse.parse_qsl(urllib.parse.urlparse(sent.headers["Location"]).query)).get("code")
+    form = urllib.parse.urlencode({"grant_type": "authorization_code", "code": code, "client_id": CLIENT_ID,
+                                   "redirect_uri": NODE + "/panel/", "code_verifier": verifier + "x"}).encode()
+    check(code is not None and status_of(SERVER + "/token", form)[0] == 400,
+          "a code traded with a wrong verifier is refused by the server")
+
+
+def sign_in(browser, what):
+    """The page opened afresh: sent to the server and back, then its converters listed."""
+    grants = len(server("/log")["grants"])
+    browser.call("Page.navigate", url=NODE + "/panel/")
+    listed = until(lambda: len(browser.evaluate(LIST) or []) == 3, "signed in (%s): three converters listed" % what)
+    check(listed and server("/log")["grants"][grants:] == ["authorization_code"]
+          and browser.evaluate("location.href") == NODE + "/panel/",
+          "signed in (%s) by a code and its verifier, the code gone from the address" % what)
+
+
+def open_studio(browser):
+    browser.evaluate("[...document.querySelectorAll('#converters button')]"
+                     ".find(b => b.querySelector('.name').textContent === 'Studio A').click()")
+    return until(lambda: (browser.evaluate(FIELDS) or {}).get("Custom Name") == "Studio A"
+                 and browser.evaluate("document.querySelector('#page-0 select').value") != "",
+                 "Studio A's status page shown")
+
+
+def set_on_page(browser, value):
+    """Output Format set on the page, as an operator would, even while disabled; the id
+    of the answer beside it."""
+    return browser.evaluate("""(() => { const list = document.querySelector('#page-0 select');
+      list.disabled = false; list.value = '%d'; list.dispatchEvent(new Event('change'));
+      return list.closest('.cell').querySelector('.answer').id; })()""" % value)
+
+
+def main():
+    check_node()
+    check_wrong_verifier()
+    devices = json.load(urllib.request.urlopen(urllib.request.Request(
+        NODE + "/x-nmos/node/v1.3/devices/", headers={"Authorization": "Bearer " + server("/own-token")["access_token"]}),
+        timeout=5))
+    studio = next(d for d in devices if d["label"] == "TQ4410 Studio A")["controls"][0]["href"]
+    control = Is12(studio, server("/own-token")["access_token"])
+    output = control.oid_of("output")
+
+    browser = Browser(DEVTOOLS_PORT)
+    sign_in(browser, "every right")
+    open_studio(browser)
+    check(control.set(output, OUTPUT_FORMAT, 2)["status"] == 200, "the check's own client set Studio A's output format")
+    check(until(lambda: (browser.evaluate(FIELDS) or {}).get("HDMI Output Status") == "1080p50",
+                "the change made elsewhere shown live") is not None, "the change made elsewhere shown live")
+    answer = set_on_page(browser, 4)
+    check(until(lambda: control.get(output, OUTPUT_FORMAT).get("value") == 4, "the page's change made") is not None
+          and browser.evaluate("document.getElementById('%s').textContent" % answer) == "",
+          "a change made on the page, confirmed by the check's own client")
+    check(all(not disabled and not note for _, disabled, note in browser.evaluate(CONTROLS)),
+          "with every right no control is read-only")
+    kept = browser.evaluate(KEPT)
+    cookies = browser.call("Network.getAllCookies")["cookies"]
+    issued = server("/log")["issued"]
+    check(issued and not any(token in kept for token in issued) and not cookies
+          and json.loads(kept) == [[], [], ""], "no token kept: localStorage, sessionStorage and cookies empty")
+
+    # A token of 3 s: renewed by its refresh token, the connection carried over before
+    # the node closes the old one (at its expiry and 5 s of clock skew).
+    server("/profile", {"life": 3})
+    sign_in(browser, "a short-lived token")
+    open_studio(browser)
+    browser.evaluate("""window.connectionSaid = [];
+      new MutationObserver(() => connectionSaid.push(document.getElementById('connection').textContent))
+        .observe(document.getElementById('connection'), {childList: true, characterData: true, subtree: true})""")
+    time.sleep(9)
+    renewals = server("/log")["grants"].count("refresh_token")
+    check(control.set(output, OUTPUT_FORMAT, 2)["status"] == 200
+          and until(lambda: (browser.evaluate(FIELDS) or {}).get("HDMI Output Status") == "1080p50",
+                    "a change shown after the renewals") is not None
+          and renewals >= 3 and not any("lost" in said for said in browser.evaluate("connectionSaid"))
+          and browser.evaluate(SIGN_IN_SAID) is None,
+          "a 3 s token renewed %d times in 9 s, the connection carried over, never lost, changes still shown live"
+          % renewals)
+    server("/profile", {"life": 300})
+
+    # Rights on the converter's name alone: everything else read-only, with the reason.
+    server("/profile", {"write": ["root.DeviceManager"]})
+    sign_in(browser, "a token that may change the name alone")
+    open_studio(browser)
+    note = "Read only: your sign-in may not change this"
+    controls = until(lambda: [c for c in browser.evaluate(CONTROLS) if c[0] == "slot-1" and c[1]] and
+                     browser.evaluate(CONTROLS), "the controls shown read-only")
+    check(controls and all(disabled == (name not in ("field-name", "save-name")) and
+                           note_shown == ("" if name in ("field-name", "save-name") else note)
+                           for name, disabled, note_shown in controls),
+          "the name editable, every other control disabled with \"%s\"" % note)
+    answer = set_on_page(browser, 3)
+    refusal = "Your sign-in may not change this (no write right for root.output)"
+    check(until(lambda: browser.evaluate("document.getElementById('%s').textContent" % answer) == refusal,
+                "the refused Set said") is not None and control.get(output, OUTPUT_FORMAT)["value"] == 2,
+          "a Set sent anyway refused in words beside the list: %s" % refusal)
+    check(not browser.problems, "no script error and nothing refused by the policy: %s" % browser.problems)
+
+    # A token the node refuses, of an issuer it does not trust or meant for another host:
+    # said, and signing in again from the page.
+    for claim, name, said in (
+            ("issuer", "http://elsewhere.test", "The node refused your sign-in: it has ended or is not valid here"),
+            ("audience", "elsewhere.test", "Your sign-in does not allow reading this node's converters")):
+        server("/profile", {"write": ["*"], claim: name})
+        browser.call("Page.navigate", url=NODE + "/panel/")
+        shown = until(lambda: browser.evaluate(SIGN_IN_SAID), "the refused token said")
+        check(shown == [said, True], "a token of %s %s refused, said with the way to sign in again: %s"
+              % (claim, name, shown))
+        server("/profile", {claim: None})
+        browser.evaluate("document.getElementById('sign-in').click()")
+        check(until(lambda: len(browser.evaluate(LIST) or []) == 3 and browser.evaluate(SIGN_IN_SAID) is None,
+                    "signed in again") is not None, "signed in again from the page, its converters listed")
+
+    print("%d failed" % len(failures))
+    sys.exit(1 if failures else 0)
+
+
+main()
