@@ -6,7 +6,8 @@ whose SHA-256 was the challenge, and a refresh token for a new token. Tokens are
 RS512 for the audience and with the rights and life the check sets (POST /profile, JSON:
 {"write": [...], "life": seconds, "refresh": bool, and "audience" and "issuer" to
 name in the token, null for the node's and the server's own}); GET /log says what it issued and
-refused, GET /own-token gives the check's own IS-12 client a token with every right.
+refused, GET /own-token?write=["pattern", ...] gives the check's own IS-12 client a token
+with those write rights (every right by default).
 Answers the page's cross-origin requests (CORS).
 
     authorization_server.py PORT AUDIENCE CLIENT-ID REDIRECT-URI
@@ -86,7 +87,8 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 return self.answer(200, log)
         if url.path == "/own-token":
-            return self.answer(200, {"access_token": token_for({"write": ["*"], "life": 3600}, "check")})
+            write = json.loads(query.get("write", '["*"]'))
+            return self.answer(200, {"access_token": token_for({"write": write, "life": 3600}, "check")})
         self.answer(404, {"error": "no such path"})
 
     def authorize(self, query):

@@ -8,9 +8,10 @@ server; the page sent to the server's sign-in and back, the code traded with its
 verifier, the converters listed and a status page shown with a token, a change made on
 the page confirmed by this check's own IS-12 client and one made by it shown live; no
 token kept in localStorage, sessionStorage or a cookie; a short-lived token renewed with
-its refresh token and the control connection carried over to the new one, never lost; a
-token without write rights showing the converter's controls read-only with the reason,
-and a Set sent anyway refused in words beside its control; a token the node refuses said,
+its refresh token and the control connection carried over to the new one, never lost;
+for write rights of every kind, the converter's controls shown read-only, with the
+reason, exactly where the node refuses a change for a token of those rights, and a Set
+sent anyway refused in words beside its control; a token the node refuses said,
 and signing in again from the page; no script error and nothing refused by the policy.
 
     panel_auth.py NODE-URL SERVER-URL CLIENT-ID DEVTOOLS-PORT
@@ -39,8 +40,6 @@ FIELDS = ("Object.fromEntries([...document.querySelectorAll('#status-fields inpu
 SIGN_IN_SAID = ("(() => { const s = document.getElementById('sign-in-state'), b = document.getElementById('sign-in');"
                 " return s && !s.hidden ? [s.textContent, !!b && !b.hidden] : null; })()")
 # Each control of the status and output pages: [what it is, disabled, the note beside it].
-CONTROLS = """[...document.querySelectorAll('#field-name, #save-name, #page-0 select, #slot-1')].map(c =>
-  [c.id, c.disabled, (c.closest('.cell').querySelector('.rights') || {}).textContent || ''])"""
 # Whatever the browser keeps for the page's origin.
 KEPT = "JSON.stringify([Object.entries(localStorage), Object.entries(sessionStorage), document.cookie])"
 failures = []
@@ -122,6 +121,39 @@ def open_studio(browser):
                  "Studio A's status page shown")
 
 
+# Each object the page's controls change, and a property of it to set: by role.
+SETTABLE = {"output": OUTPUT_FORMAT, "audio": {"level": 3, "index": 1}, "overlay": {"level": 3, "index": 1},
+            "DeviceManager": DEVICE_NAME}
+RIGHTS = [["*"], [], ["root"], ["root.o*"], ["*.audio"], ["root.DeviceManager"]]
+NOTE = "Read only: your sign-in may not change this"
+# Every cell of a control that changes an object: its role, and whether it is shown
+# read-only (every control in it disabled, the note beside them).
+LOCKS = """[...document.querySelectorAll('.cell[data-role]')].map(c => [c.dataset.role,
+  [...c.querySelectorAll('input, select, button')].every(e => e.disabled)
+  && (c.querySelector('.rights') || {}).textContent === %s])""" % json.dumps(NOTE)
+
+
+def locks_shown(browser):
+    """Whether each object is shown read-only, by role; None while its cells disagree."""
+    shown = {}
+    for role, locked in browser.evaluate(LOCKS) or []:
+        if shown.setdefault(role, locked) != locked:
+            return None
+    return {role: locked for role, locked in shown.items() if role in SETTABLE} or None
+
+
+def node_refuses(href, patterns):
+    """Whether the node refuses to change each object for a token of these write rights:
+    its value set again, unchanged."""
+    own = Is12(href, json.loads(urllib.request.urlopen(
+        SERVER + "/own-token?" + urllib.parse.urlencode({"write": json.dumps(patterns)}), timeout=5).read())["access_token"])
+    refused = {}
+    for role, prop in SETTABLE.items():
+        oid = own.oid_of(role)
+        refused[role] = own.set(oid, prop, own.get(oid, prop)["value"])["status"] == 401
+    return refused
+
+
 def set_on_page(browser, value):
     """Output Format set on the page, as an operator would, even while disabled; the id
     of the answer beside it."""
@@ -150,8 +182,6 @@ def main():
     check(until(lambda: control.get(output, OUTPUT_FORMAT).get("value") == 4, "the page's change made") is not None
           and browser.evaluate("document.getElementById('%s').textContent" % answer) == "",
           "a change made on the page, confirmed by the check's own client")
-    check(all(not disabled and not note for _, disabled, note in browser.evaluate(CONTROLS)),
-          "with every right no control is read-only")
     kept = browser.evaluate(KEPT)
     cookies = browser.call("Network.getAllCookies")["cookies"]
     issued = server("/log")["issued"]
@@ -177,17 +207,17 @@ def main():
           % renewals)
     server("/profile", {"life": 300})
 
-    # Rights on the converter's name alone: everything else read-only, with the reason.
-    server("/profile", {"write": ["root.DeviceManager"]})
-    sign_in(browser, "a token that may change the name alone")
-    open_studio(browser)
-    note = "Read only: your sign-in may not change this"
-    controls = until(lambda: [c for c in browser.evaluate(CONTROLS) if c[0] == "slot-1" and c[1]] and
-                     browser.evaluate(CONTROLS), "the controls shown read-only")
-    check(controls and all(disabled == (name not in ("field-name", "save-name")) and
-                           note_shown == ("" if name in ("field-name", "save-name") else note)
-                           for name, disabled, note_shown in controls),
-          "the name editable, every other control disabled with \"%s\"" % note)
+    # Write patterns of every kind: the page shows read-only each object the node refuses
+    # to change for a token with the same patterns, with the reason beside its controls.
+    for patterns in RIGHTS:
+        server("/profile", {"write": patterns})
+        sign_in(browser, "write rights %s" % patterns)
+        open_studio(browser)
+        shown = until(lambda: locks_shown(browser), "the controls' rights shown")
+        refused = node_refuses(studio, patterns)
+        check(shown == refused, "write rights %s: read-only on the page %s, as the node refuses: %s"
+              % (patterns, sorted(r for r in shown if shown[r]), sorted(r for r in refused if refused[r])))
+    # The last: rights on the name alone. A Set sent anyway is refused in words.
     answer = set_on_page(browser, 3)
     refusal = "Your sign-in may not change this (no write right for root.output)"
     check(until(lambda: browser.evaluate("document.getElementById('%s').textContent" % answer) == refusal,
