@@ -5,7 +5,7 @@ facility's authorization server (authorization_server.py): the node names that s
 and the panel's client to the page and allows the server's origin in its policy, its
 files served without a token and its API not; a wrong code verifier refused by the
 server; the page sent to the server's sign-in and back, the code traded with its
-verifier, the converters listed and a status page shown with a token, a change made on
+verifier, the converters listed and the converter its address named opened with a token, a change made on
 the page confirmed by this check's own IS-12 client and one made by it shown live; no
 token kept in localStorage, sessionStorage or a cookie; a short-lived token renewed with
 its refresh token and the control connection carried over to the new one, never lost;
@@ -103,14 +103,15 @@ def check_wrong_verifier():
           "a code traded with a wrong verifier is refused by the server")
 
 
-def sign_in(browser, what):
+def sign_in(browser, what, fragment=""):
     """The page opened afresh: sent to the server and back, then its converters listed."""
     grants = len(server("/log")["grants"])
-    browser.call("Page.navigate", url=NODE + "/panel/")
+    browser.call("Page.navigate", url=NODE + "/panel/" + fragment)
     listed = until(lambda: len(browser.evaluate(LIST) or []) == 3, "signed in (%s): three converters listed" % what)
     check(listed and server("/log")["grants"][grants:] == ["authorization_code"]
-          and browser.evaluate("location.href") == NODE + "/panel/",
-          "signed in (%s) by a code and its verifier, the code gone from the address" % what)
+          and browser.evaluate("location.href") == NODE + "/panel/" + fragment,
+          "signed in (%s) by a code and its verifier, the code gone from the address%s"
+          % (what, ", its fragment back" if fragment else ""))
 
 
 def open_studio(browser):
@@ -168,13 +169,16 @@ def main():
     devices = json.load(urllib.request.urlopen(urllib.request.Request(
         NODE + "/x-nmos/node/v1.3/devices/", headers={"Authorization": "Bearer " + server("/own-token")["access_token"]}),
         timeout=5))
-    studio = next(d for d in devices if d["label"] == "TQ4410 Studio A")["controls"][0]["href"]
+    studio_device = next(d for d in devices if d["label"] == "TQ4410 Studio A")
+    studio = studio_device["controls"][0]["href"]
     control = Is12(studio, server("/own-token")["access_token"])
     output = control.oid_of("output")
 
     browser = Browser(DEVTOOLS_PORT)
-    sign_in(browser, "every right")
-    open_studio(browser)
+    # Opened on Studio A, as another node's facility view opens it: open once signed in.
+    sign_in(browser, "every right", "#device=" + studio_device["id"])
+    check(until(lambda: (browser.evaluate(FIELDS) or {}).get("Custom Name") == "Studio A",
+                "Studio A opened") is not None, "the converter the address names opened once signed in")
     check(control.set(output, OUTPUT_FORMAT, 2)["status"] == 200, "the check's own client set Studio A's output format")
     check(until(lambda: (browser.evaluate(FIELDS) or {}).get("HDMI Output Status") == "1080p50",
                 "the change made elsewhere shown live") is not None, "the change made elsewhere shown live")

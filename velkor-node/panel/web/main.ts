@@ -107,8 +107,9 @@ async function refreshList(): Promise<void> {
   setTimeout(refreshList, kListIntervalMs);
 }
 
-// The converter this page was opened on from another node's facility view, once listed.
-let asked = location.hash.startsWith(kDeviceHash) ? decodeURIComponent(location.hash.slice(kDeviceHash.length)) : null;
+// The converter this page was opened on from another node's facility view, once listed:
+// read once signed in, since a sign-in's round brings the address back only then.
+let asked: string | null = null;
 function openAsked(): void {
   if (asked === null || !converters.has(asked)) return;
   choose(asked);
@@ -529,4 +530,7 @@ facilityView(models, (nodeId, id) => {
   choose(id);
   return true;
 });
-signIn(() => connection?.renew()).then(refreshList);
+signIn(() => connection?.renew()).then(() => {
+  asked = location.hash.startsWith(kDeviceHash) ? decodeURIComponent(location.hash.slice(kDeviceHash.length)) : null;
+  refreshList();
+});

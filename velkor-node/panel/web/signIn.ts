@@ -18,6 +18,7 @@ const kScope = "node ncp";
 const kVerifierKey = "velkor-panel-verifier";
 const kStateKey = "velkor-panel-state";
 const kRandomBytes = 32;
+const kRandomLength = Math.ceil(kRandomBytes * 4 / 3);  // its characters, unpadded
 const kWaitMs = 2000;
 // Renewed a quarter of its life before it ends, at least 15 s before, never before half of it.
 const kRenewLeadMs = 15000;
@@ -83,7 +84,9 @@ async function readFacts(): Promise<SignInFacts> {
 // To the server's sign-in; the page comes back to redirectUri with a code.
 function begin(): void {
   const verifier = randomText();
-  const state = randomText();
+  // The address's fragment (the converter asked for, #device=ID) rides in the state, to
+  // be the page's again on return.
+  const state = randomText() + location.hash;
   sessionStorage.setItem(kVerifierKey, verifier);
   sessionStorage.setItem(kStateKey, state);
   const url = new URL(facts.authorization_endpoint!);
@@ -148,8 +151,9 @@ async function returned(answer: URLSearchParams): Promise<boolean> {
   const verifier = sessionStorage.getItem(kVerifierKey);
   sessionStorage.removeItem(kStateKey);
   sessionStorage.removeItem(kVerifierKey);
-  history.replaceState(null, "", location.pathname + location.hash);
-  if (!state || !verifier || answer.get("state") !== state) {
+  const ours = state !== null && answer.get("state") === state;
+  history.replaceState(null, "", location.pathname + (ours ? state.slice(kRandomLength) : ""));
+  if (!ours || !verifier) {
     say("The sign-in's answer was not for this page's request", true);
     return false;
   }
