@@ -1,8 +1,7 @@
 #include "NodeConfig.h"
 
-#include <algorithm>
-
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cstdio>

@@ -24,7 +24,8 @@ std::optional<SignInServer> serverOf(const char* authorization, const char* toke
 
 std::string policyWith(const std::string& origins) {
   return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
-         "connect-src 'self'" + origins + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+         "connect-src 'self'" +
+         origins + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 // Only URLs a browser is given bare: a host that is an address or a DNS name, a path of
@@ -39,7 +40,8 @@ TEST(PanelSignInTest, GivesTheServerOnlyAsABrowserReachesIt) {
       {"http://10.0.0.7:4999/authorize", "http://10.0.0.7:4999/token",
        SignInServer{"http://10.0.0.7:4999", "http://10.0.0.7:4999/authorize", "http://10.0.0.7:4999/token"}},
       {"https://auth.example.com/x-nmos/auth/v1.0/authorize?prompt=login", "https://tokens.example.com/token",
-       SignInServer{"https://tokens.example.com:443", "https://auth.example.com:443/x-nmos/auth/v1.0/authorize?prompt=login",
+       SignInServer{"https://tokens.example.com:443",
+                    "https://auth.example.com:443/x-nmos/auth/v1.0/authorize?prompt=login",
                     "https://tokens.example.com:443/token"}},
       {"http://[2001:db8::7]/authorize", "http://[2001:db8::7]/token",
        SignInServer{"http://[2001:db8::7]:80", "http://[2001:db8::7]:80/authorize", "http://[2001:db8::7]:80/token"}},
@@ -76,28 +78,43 @@ TEST(PanelSignInTest, TellsThePageHowToSignInAndAllowsTheTokenEndpointOnly) {
   };
   const Case cases[] = {
       {"no authorization", {false, server, kClient}, std::nullopt, R"({"required":false})", policyWith("")},
-      {"no server yet, no client", {true, std::nullopt, ""}, std::nullopt,
-       R"({"authorization_endpoint":null,"client_id":null,"required":true,"token_endpoint":null})", policyWith("")},
-      {"a server and the panel's client", {true, server, kClient}, std::nullopt,
+      {"no server yet, no client",
+       {true, std::nullopt, ""},
+       std::nullopt,
+       R"({"authorization_endpoint":null,"client_id":null,"required":true,"token_endpoint":null})",
+       policyWith("")},
+      {"a server and the panel's client",
+       {true, server, kClient},
+       std::nullopt,
        R"({"authorization_endpoint":"http://10.0.0.7:4999/authorize","client_id":"velkor-panel-facility-client",)"
        R"("required":true,"token_endpoint":"http://10.0.0.7:4999/token"})",
        policyWith(" http://10.0.0.7:4999")},
-      {"beside a registry", {true, server, kClient}, "http://10.0.0.5:8010", nullptr,
+      {"beside a registry",
+       {true, server, kClient},
+       "http://10.0.0.5:8010",
+       nullptr,
        policyWith(" http://10.0.0.5:8010 http://10.0.0.7:4999")},
-      {"one origin for both", {true, server, kClient}, "http://10.0.0.7:4999", nullptr,
+      {"one origin for both",
+       {true, server, kClient},
+       "http://10.0.0.7:4999",
+       nullptr,
        policyWith(" http://10.0.0.7:4999")},
-      {"a server no browser reaches", {true, serverOf("http://10.0.0.7/a", "http://a b/token"), kClient}, std::nullopt,
+      {"a server no browser reaches",
+       {true, serverOf("http://10.0.0.7/a", "http://a b/token"), kClient},
+       std::nullopt,
        R"({"authorization_endpoint":null,"client_id":"velkor-panel-facility-client","required":true,"token_endpoint":null})",
        policyWith("")},
   };
   for (const Case& c : cases) {
-    const PanelSite site(kFiles, [&] { return c.registry; }, [&] { return c.signIn; });
+    const PanelSite site(
+        kFiles, [&] { return c.registry; }, [&] { return c.signIn; });
     for (const char* target : {"/panel/", "/panel/authorization.json", "/panel/missing.js"}) {
       const std::optional<http::Response> answer = site.answer(http::Request{bhttp::verb::get, target, 11});
       ASSERT_TRUE(answer) << c.what << " " << target;
       EXPECT_EQ(answer->at("Content-Security-Policy"), c.policy) << c.what << " " << target;
     }
-    const std::optional<http::Response> told = site.answer(http::Request{bhttp::verb::get, "/panel/authorization.json", 11});
+    const std::optional<http::Response> told =
+        site.answer(http::Request{bhttp::verb::get, "/panel/authorization.json", 11});
     EXPECT_EQ(told->result_int(), 200u) << c.what;
     EXPECT_EQ(told->at(bhttp::field::cache_control), "no-store") << c.what;
     EXPECT_EQ(told->at(bhttp::field::content_type), "application/json") << c.what;

@@ -44,8 +44,8 @@ def b64url(data):
 
 def token_for(rights, subject="operator"):
     now = int(time.time())
-    claims = {"iss": rights.get("issuer") or ISSUER, "sub": subject, "aud": [rights.get("audience") or AUDIENCE], "client_id": CLIENT_ID, "iat": now,
-              "exp": now + rights["life"], "scope": "node ncp",
+    claims = {"iss": rights.get("issuer") or ISSUER, "sub": subject, "aud": [rights.get("audience") or AUDIENCE],
+              "client_id": CLIENT_ID, "iat": now, "exp": now + rights["life"], "scope": "node ncp",
               "x-nmos-node": {"read": ["*"]}, "x-nmos-ncp": {"read": ["*"], "write": rights["write"]}}
     return jwt.encode(claims, KEY, algorithm="RS512", headers={"kid": KEY_ID})
 

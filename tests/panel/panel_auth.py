@@ -108,7 +108,8 @@ def sign_in(browser, what, fragment=""):
     grants = len(server("/log")["grants"])
     browser.call("Page.navigate", url=NODE + "/panel/" + fragment)
     listed = until(lambda: len(browser.evaluate(LIST) or []) == 3, "signed in (%s): three converters listed" % what)
-    check(listed and server("/log")["grants"][grants:] == ["authorization_code"]
+    # A page left while renewing a short-lived token may still renew it as it goes.
+    check(listed and server("/log")["grants"][grants:].count("authorization_code") == 1
           and browser.evaluate("location.href") == NODE + "/panel/" + fragment,
           "signed in (%s) by a code and its verifier, the code gone from the address%s"
           % (what, ", its fragment back" if fragment else ""))
@@ -146,8 +147,7 @@ def locks_shown(browser):
 def node_refuses(href, patterns):
     """Whether the node refuses to change each object for a token of these write rights:
     its value set again, unchanged."""
-    own = Is12(href, json.loads(urllib.request.urlopen(
-        SERVER + "/own-token?" + urllib.parse.urlencode({"write": json.dumps(patterns)}), timeout=5).read())["access_token"])
+    own = Is12(href, server("/own-token?" + urllib.parse.urlencode({"write": json.dumps(patterns)}))["access_token"])
     refused = {}
     for role, prop in SETTABLE.items():
         oid = own.oid_of(role)
@@ -166,12 +166,12 @@ def set_on_page(browser, value):
 def main():
     check_node()
     check_wrong_verifier()
+    token = server("/own-token")["access_token"]
     devices = json.load(urllib.request.urlopen(urllib.request.Request(
-        NODE + "/x-nmos/node/v1.3/devices/", headers={"Authorization": "Bearer " + server("/own-token")["access_token"]}),
-        timeout=5))
+        NODE + "/x-nmos/node/v1.3/devices/", headers={"Authorization": "Bearer " + token}), timeout=5))
     studio_device = next(d for d in devices if d["label"] == "TQ4410 Studio A")
     studio = studio_device["controls"][0]["href"]
-    control = Is12(studio, server("/own-token")["access_token"])
+    control = Is12(studio, token)
     output = control.oid_of("output")
 
     browser = Browser(DEVTOOLS_PORT)

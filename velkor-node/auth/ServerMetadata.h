@@ -14,10 +14,10 @@ namespace velkor::node::auth {
 inline constexpr std::string_view kMetadataPath = "/.well-known/oauth-authorization-server";
 
 struct ServerMetadata {
-  std::string issuer;                     // its issuerId
-  http::Url keys;                         // "jwks_uri"
-  std::optional<http::Url> tokens;        // "token_endpoint"
-  std::optional<http::Url> registration;  // "registration_endpoint"
+  std::string issuer;                      // its issuerId
+  http::Url keys;                          // "jwks_uri"
+  std::optional<http::Url> tokens;         // "token_endpoint"
+  std::optional<http::Url> registration;   // "registration_endpoint"
   std::optional<http::Url> authorization;  // "authorization_endpoint", where a browser signs in
 };
 

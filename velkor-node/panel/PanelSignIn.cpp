@@ -38,7 +38,8 @@ std::string signInAnswer(const SignIn& signIn) {
   nlohmann::json answer{{"required", signIn.required}};
   if (!signIn.required) return answer.dump();
   answer["client_id"] = signIn.clientId.empty() ? nlohmann::json() : nlohmann::json(signIn.clientId);
-  answer["authorization_endpoint"] = signIn.server ? nlohmann::json(signIn.server->authorizationEndpoint) : nlohmann::json();
+  answer["authorization_endpoint"] =
+      signIn.server ? nlohmann::json(signIn.server->authorizationEndpoint) : nlohmann::json();
   answer["token_endpoint"] = signIn.server ? nlohmann::json(signIn.server->tokenEndpoint) : nlohmann::json();
   return answer.dump();
 }

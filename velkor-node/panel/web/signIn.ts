@@ -219,7 +219,8 @@ export function showRights(root: ParentNode): void {
   for (const cell of root.querySelectorAll<HTMLElement>("[data-role]")) {
     const writable = !facts.required || mayWrite(patterns, `${kRootRole}.${cell.dataset.role}`);
     let note = cell.querySelector<HTMLElement>(".rights");
-    const controls = cell.querySelectorAll<HTMLInputElement | HTMLSelectElement | HTMLButtonElement>("input, select, button");
+    type Control = HTMLInputElement | HTMLSelectElement | HTMLButtonElement;
+    const controls = cell.querySelectorAll<Control>("input, select, button");
     for (const control of controls) {
       // Only what this disabled is enabled again: a control without a value stays as it is.
       if (!writable && !control.disabled) {
