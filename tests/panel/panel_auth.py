@@ -8,7 +8,8 @@ server; the page sent to the server's sign-in and back, the code traded with its
 verifier, the converters listed and the converter its address named opened with a token, a change made on
 the page confirmed by this check's own IS-12 client and one made by it shown live; no
 token kept in localStorage, sessionStorage or a cookie; a short-lived token renewed with
-its refresh token and the control connection carried over to the new one, never lost;
+its refresh token and the control connection carried over to the new one, never lost,
+and one without a refresh token ending with the operator asked to sign in again;
 for write rights of every kind, the converter's controls shown read-only, with the
 reason, exactly where the node refuses a change for a token of those rights, and a Set
 sent anyway refused in words beside its control; a token the node refuses said,
@@ -209,7 +210,13 @@ def main():
           and browser.evaluate(SIGN_IN_SAID) is None,
           "a 3 s token renewed %d times in 9 s, the connection carried over, never lost, changes still shown live"
           % renewals)
-    server("/profile", {"life": 300})
+    # Without a refresh token the operator is asked to sign in again before it ends.
+    server("/profile", {"refresh": False})
+    sign_in(browser, "a short-lived token and no refresh token")
+    ending = until(lambda: browser.evaluate(SIGN_IN_SAID), "the sign-in's end said")
+    check(ending == ["Your sign-in ends soon: sign in again to keep working", True],
+          "a token that cannot be renewed: its end said, with the way to sign in again: %s" % ending)
+    server("/profile", {"life": 300, "refresh": True})
 
     # Write patterns of every kind: the page shows read-only each object the node refuses
     # to change for a token with the same patterns, with the reason beside its controls.
