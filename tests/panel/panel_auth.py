@@ -216,7 +216,10 @@ def main():
     ending = until(lambda: browser.evaluate(SIGN_IN_SAID), "the sign-in's end said")
     check(ending == ["Your sign-in ends soon: sign in again to keep working", True],
           "a token that cannot be renewed: its end said, with the way to sign in again: %s" % ending)
-    server("/profile", {"life": 300, "refresh": True})
+    # Tokens of a year from here on: renewed once within a browser's longest timer, not
+    # at once and over and over.
+    server("/profile", {"life": 365 * 24 * 3600, "refresh": True})
+    renewed_before = server("/log")["grants"].count("refresh_token")
 
     # Write patterns of every kind: the page shows read-only each object the node refuses
     # to change for a token with the same patterns, with the reason beside its controls.
@@ -228,6 +231,8 @@ def main():
         refused = node_refuses(studio, patterns)
         check(shown == refused, "write rights %s: read-only on the page %s, as the node refuses: %s"
               % (patterns, sorted(r for r in shown if shown[r]), sorted(r for r in refused if refused[r])))
+    check(server("/log")["grants"].count("refresh_token") == renewed_before,
+          "tokens of a year not renewed while the rights were checked")
     # The last: rights on the name alone. A Set sent anyway is refused in words.
     answer = set_on_page(browser, 3)
     refusal = "Your sign-in may not change this (no write right for root.output)"

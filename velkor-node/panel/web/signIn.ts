@@ -22,6 +22,7 @@ const kRandomLength = Math.ceil(kRandomBytes * 4 / 3);  // its characters, unpad
 const kWaitMs = 2000;
 // Renewed a quarter of its life before it ends, at least 15 s before, never before half of it.
 const kRenewLeadMs = 15000;
+const kLongestWaitMs = 2 ** 31 - 1;
 const kRootRole = "root";
 const kUnauthorized = 401;
 const kForbidden = 403;
@@ -107,8 +108,10 @@ function take(answer: { access_token: string; refresh_token?: unknown; expires_i
   const lifeMs = typeof answer.expires_in === "number" ? answer.expires_in * 1000
     : typeof claims?.exp === "number" ? claims.exp * 1000 - Date.now() : 0;
   clearTimeout(renewal);
-  renewal = lifeMs > 0
-    ? setTimeout(renew, Math.max(lifeMs / 2, Math.min(lifeMs * 3 / 4, lifeMs - kRenewLeadMs))) : undefined;
+  // A browser's timer runs at once past its longest wait: a token of months is renewed
+  // within that wait instead of over and over.
+  const waitMs = Math.min(Math.max(lifeMs / 2, Math.min(lifeMs * 3 / 4, lifeMs - kRenewLeadMs)), kLongestWaitMs);
+  renewal = lifeMs > 0 ? setTimeout(renew, waitMs) : undefined;
   say("");
 }
 
