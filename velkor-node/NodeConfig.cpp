@@ -157,6 +157,8 @@ std::string configProblem(const NodeConfig& config) {
     return "tls-ca is set but the node serves no TLS: it checks registries only when it talks HTTPS to them";
   if (!config.authorizationServer.empty() && !config.authorization)
     return "authorization-server is set but authorization is not: set authorization = true";
+  if (!config.panelClientId.empty() && !config.authorization)
+    return "panel-client-id is set but authorization is not: set authorization = true";
   if (config.authorization && config.tls() && config.authorizationServer.starts_with("http://"))
     return "authorization-server is plain HTTP but the node serves TLS: its keys would come unprotected";
   return {};

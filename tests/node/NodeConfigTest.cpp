@@ -46,6 +46,8 @@ TEST(NodeConfigTest, ExitStatusOfEveryRefusal) {
   std::ofstream(notUrl) << "authorization = true\nauthorization-server = auth.example.com\n";
   const std::string spacedClient = (folder / "spaced-client.conf").string();
   std::ofstream(spacedClient) << "authorization = true\npanel-client-id = panel one\n";
+  const std::string clientAlone = (folder / "client-alone.conf").string();
+  std::ofstream(clientAlone) << "panel-client-id = panel-one\n";
   const struct {
     std::vector<std::string> arguments;
     std::optional<int> status;
@@ -69,6 +71,7 @@ TEST(NodeConfigTest, ExitStatusOfEveryRefusal) {
       {{"--config", serverAlone}, 2},
       {{"--config", notUrl}, 2},
       {{"--config", spacedClient}, 2},
+      {{"--config", clientAlone}, 2},
       // The budget of all controllers' queued answers: whole MiB, from one controller's cap up.
       {{"--config", empty, "--control-queue-budget", "4"}, std::nullopt},
       {{"--config", empty, "--control-queue-budget", "4096"}, std::nullopt},
