@@ -1,6 +1,7 @@
 #include "NodeConfig.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -91,6 +92,11 @@ std::string apply(NodeConfig& config, const std::string& key, const std::string&
   } else if (key == "authorization-server") {
     if (!value.empty() && !http::parseUrl(value)) return "not an http:// or https:// URL";
     config.authorizationServer = value;
+  } else if (key == "panel-client-id") {
+    // It reaches the page and the server's query strings: printable characters only.
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < '\x7f'; }))
+      return "not printable characters without spaces";
+    config.panelClientId = value;
   } else if (key == "metrics-listen") {
     config.metricsListen = splitList(value);
     for (const std::string& item : config.metricsListen)
@@ -151,6 +157,8 @@ std::string configProblem(const NodeConfig& config) {
     return "tls-ca is set but the node serves no TLS: it checks registries only when it talks HTTPS to them";
   if (!config.authorizationServer.empty() && !config.authorization)
     return "authorization-server is set but authorization is not: set authorization = true";
+  if (!config.panelClientId.empty() && !config.authorization)
+    return "panel-client-id is set but authorization is not: set authorization = true";
   if (config.authorization && config.tls() && config.authorizationServer.starts_with("http://"))
     return "authorization-server is plain HTTP but the node serves TLS: its keys would come unprotected";
   return {};

@@ -44,6 +44,8 @@ struct NodeConfig {
   bool authorization = false;
   std::string hostName;
   std::string authorizationServer;
+  // The client the browser panel signs in as, a public one the facility registered.
+  std::string panelClientId;
   // Where /metrics alone is served, with no token: with authorization it is served only
   // there, since a scraper has no token of the facility's server.
   std::vector<std::string> metricsListen;

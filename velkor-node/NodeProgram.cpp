@@ -219,10 +219,19 @@ int runNode(const NodeConfig& config, Transport& transport) {
 
   // The facility view reads the registry the node registered with, once there is one.
   const Registration* nodeRegistration = nullptr;
-  const panel::PanelSite panelSite(panel::panelFiles(), [&]() -> std::optional<std::string> {
-    const std::optional<ServiceCandidate> registry = nodeRegistration ? nodeRegistration->registryInUse() : std::nullopt;
-    return registry ? panel::registryOrigin(registry->host, registry->port, config.tls()) : std::nullopt;
-  });
+  // The panel signs in with the server the node itself prefers, as the node last read it.
+  std::optional<panel::SignInServer> signInServer;
+  if (authorization)
+    authorization->onMetadata([&](const auth::ServerMetadata& metadata) {
+      signInServer = panel::signInServer(metadata.authorization, metadata.tokens);
+    });
+  const panel::PanelSite panelSite(
+      panel::panelFiles(),
+      [&]() -> std::optional<std::string> {
+        const std::optional<ServiceCandidate> registry = nodeRegistration ? nodeRegistration->registryInUse() : std::nullopt;
+        return registry ? panel::registryOrigin(registry->host, registry->port, config.tls()) : std::nullopt;
+      },
+      [&] { return panel::SignIn{authorization != nullptr, signInServer, config.panelClientId}; });
   http::HttpServer server(network, events, [&](const http::Request& request, const http::ClientAddress& client) {
     // The panel's files hold no data: a browser loads them before it holds any token.
     if (std::optional<http::Response> page = panelSite.answer(request)) return std::move(*page);

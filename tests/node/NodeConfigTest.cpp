@@ -44,6 +44,10 @@ TEST(NodeConfigTest, ExitStatusOfEveryRefusal) {
   std::ofstream(authorized) << "authorization = true\nauthorization-server = https://auth.example.com\n";
   std::ofstream(serverAlone) << "authorization-server = https://auth.example.com\n";
   std::ofstream(notUrl) << "authorization = true\nauthorization-server = auth.example.com\n";
+  const std::string spacedClient = (folder / "spaced-client.conf").string();
+  std::ofstream(spacedClient) << "authorization = true\npanel-client-id = panel one\n";
+  const std::string clientAlone = (folder / "client-alone.conf").string();
+  std::ofstream(clientAlone) << "panel-client-id = panel-one\n";
   const struct {
     std::vector<std::string> arguments;
     std::optional<int> status;
@@ -66,6 +70,8 @@ TEST(NodeConfigTest, ExitStatusOfEveryRefusal) {
       {{"--config", authorized, "--tls-ca", empty}, std::nullopt},
       {{"--config", serverAlone}, 2},
       {{"--config", notUrl}, 2},
+      {{"--config", spacedClient}, 2},
+      {{"--config", clientAlone}, 2},
       // The budget of all controllers' queued answers: whole MiB, from one controller's cap up.
       {{"--config", empty, "--control-queue-budget", "4"}, std::nullopt},
       {{"--config", empty, "--control-queue-budget", "4096"}, std::nullopt},
@@ -123,6 +129,7 @@ TEST(NodeConfigTest, PackagedFileDocumentsEveryKeyWithItsDefault) {
   EXPECT_EQ(config.authorization, defaults.authorization);
   EXPECT_EQ(config.authorizationServer, defaults.authorizationServer);
   EXPECT_EQ(config.hostName, defaults.hostName);
+  EXPECT_EQ(config.panelClientId, defaults.panelClientId);
   EXPECT_EQ(config.metricsListen, defaults.metricsListen);
   EXPECT_EQ(config.controlQueueBudgetMiB, defaults.controlQueueBudgetMiB);
 

@@ -23,8 +23,9 @@ def poll(probe, seconds, interval):
 class Is12:
     """The check's own IS-12 client, to make changes the page must show."""
 
-    def __init__(self, href):
-        self.socket = websocket.create_connection(href, timeout=5)
+    def __init__(self, href, token=None):
+        headers = ["Authorization: Bearer " + token] if token else []
+        self.socket = websocket.create_connection(href, timeout=5, header=headers)
         self.handle = 0
 
     def command(self, oid, method, arguments):

@@ -44,6 +44,9 @@ class NodeAuthorization {
   HttpGate& gate() { return gate_; }
   // Tokens for the node's own requests to a registry.
   TokenSource& tokens() { return client_; }
+  // Told on the network thread of the metadata of the server the node prefers, each time
+  // it is read: the server the browser panel signs in with.
+  void onMetadata(std::function<void(const ServerMetadata&)> listener) { servers_.onMetadata(std::move(listener)); }
 
  private:
   KeyStore keys_;

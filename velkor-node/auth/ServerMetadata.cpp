@@ -29,7 +29,7 @@ MetadataRead readMetadata(std::string_view text) {
   const std::optional<http::Url> keys = urlMember(document, "jwks_uri");
   if (!keys) return {std::nullopt, "no jwks_uri"};
   return {ServerMetadata{issuerId(document["issuer"].get<std::string>()), *keys, urlMember(document, "token_endpoint"),
-                         urlMember(document, "registration_endpoint")},
+                         urlMember(document, "registration_endpoint"), urlMember(document, "authorization_endpoint")},
           {}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What an authorization server says of itself (RFC 8414): who it is, and where its keys,
-// tokens and client registration are. Read from its metadata document, and held to the
+// tokens, sign-in and client registration are. Read from its metadata document, and held to the
 // identifier the node fetched it for.
 
 #include <optional>
@@ -14,10 +14,11 @@ namespace velkor::node::auth {
 inline constexpr std::string_view kMetadataPath = "/.well-known/oauth-authorization-server";
 
 struct ServerMetadata {
-  std::string issuer;                     // its issuerId
-  http::Url keys;                         // "jwks_uri"
-  std::optional<http::Url> tokens;        // "token_endpoint"
-  std::optional<http::Url> registration;  // "registration_endpoint"
+  std::string issuer;                      // its issuerId
+  http::Url keys;                          // "jwks_uri"
+  std::optional<http::Url> tokens;         // "token_endpoint"
+  std::optional<http::Url> registration;   // "registration_endpoint"
+  std::optional<http::Url> authorization;  // "authorization_endpoint", where a browser signs in
 };
 
 struct MetadataRead {

@@ -73,8 +73,9 @@ bool refusedByWeight(std::string_view parameters) {
 
 // Every answer of the panel's carries these: a page or a refusal, nothing is sniffed,
 // framed or run but what the node sends as script.
-void secure(http::Response& response, const std::optional<std::string>& registry = std::nullopt) {
-  response.set(kSecurityPolicyField, contentSecurityPolicy(registry));
+void secure(http::Response& response, const std::optional<std::string>& registry = std::nullopt,
+            const std::optional<std::string>& signIn = std::nullopt) {
+  response.set(kSecurityPolicyField, contentSecurityPolicy(registry, signIn));
   response.set(kTypeOptionsField, kNoSniff);
   response.set(kReferrerPolicyField, kNoReferrer);
 }
@@ -92,12 +93,13 @@ bool isRead(const http::Request& request) {
 
 }  // namespace
 
-std::string contentSecurityPolicy(const std::optional<std::string>& registryOrigin) {
+std::string contentSecurityPolicy(const std::optional<std::string>& registryOrigin,
+                                  const std::optional<std::string>& signInOrigin) {
   std::string policy(kContentSecurityPolicy);
-  if (registryOrigin) {
-    const std::size_t connect = policy.find(kConnectSelf) + kConnectSelf.size();
-    policy.insert(connect, " " + *registryOrigin);
-  }
+  std::string added;
+  if (registryOrigin) added += " " + *registryOrigin;
+  if (signInOrigin && signInOrigin != registryOrigin) added += " " + *signInOrigin;
+  policy.insert(policy.find(kConnectSelf) + kConnectSelf.size(), added);
   return policy;
 }
 
@@ -136,15 +138,25 @@ std::optional<http::Response> PanelSite::answer(const http::Request& request) co
   if (name.empty()) name = kIndexFile;
   // The page and what it is told of the registry are asked of one registration state.
   const std::optional<std::string> registry = registry_ ? registry_() : std::nullopt;
+  // And the page and what it is told of its sign-in of one server.
+  const SignIn signIn = signIn_ ? signIn_() : SignIn{};
+  const std::optional<std::string> signInOrigin =
+      signIn.required && signIn.server ? std::optional(signIn.server->origin) : std::nullopt;
   const bool facility = name == kFacilityFile;
+  const bool signInFile = name == kSignInFile;
   const auto file = std::find_if(files_.begin(), files_.end(), [&](const PanelFile& f) { return f.name == name; });
-  http::Response response = !facility && file == files_.end() ? http::errorResponse(404, "no such file of the panel")
+  http::Response response = !facility && !signInFile && file == files_.end()
+                                ? http::errorResponse(404, "no such file of the panel")
                             : !isRead(request) ? http::errorResponse(405, "the panel's files are only read")
                                                : http::Response{bhttp::status::ok, 11};
   if (response.result() == bhttp::status::ok && facility) {
     response.set(bhttp::field::content_type, kJsonType);
     response.set(bhttp::field::cache_control, kNeverKept);
     response.body() = facilityAnswer(registry);
+  } else if (response.result() == bhttp::status::ok && signInFile) {
+    response.set(bhttp::field::content_type, kJsonType);
+    response.set(bhttp::field::cache_control, kNeverKept);
+    response.body() = signInAnswer(signIn);
   } else if (response.result() == bhttp::status::ok) {
     response.set(bhttp::field::content_type, contentTypeOf(file->name));
     response.set(bhttp::field::cache_control, kRevalidate);
@@ -152,7 +164,7 @@ std::optional<http::Response> PanelSite::answer(const http::Request& request) co
   } else if (response.result() == bhttp::status::method_not_allowed) {
     response.set(bhttp::field::allow, kPanelMethods);
   }
-  secure(response, registry);
+  secure(response, registry, signInOrigin);
   return response;
 }
 

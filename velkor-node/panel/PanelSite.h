@@ -2,9 +2,9 @@
 // The browser panel as the node serves it: its files at /panel/, each with the headers
 // that keep a page safe to serve (a Content-Security-Policy that allows nothing but the
 // node itself and the registry it uses, no sniffing, no framing), which registry that is
-// for the facility view, and a browser that asks for / led there, while every other
-// client of / keeps the Node API's answer. The files hold no data, so they are served
-// without a token.
+// for the facility view, how the page signs in when the node requires tokens, and a
+// browser that asks for / led there, while every other client of / keeps the Node API's
+// answer. The files hold no data, so they are served without a token.
 
 #include <functional>
 #include <optional>
@@ -14,6 +14,7 @@
 
 #include "HttpMessages.h"
 #include "PanelFiles.h"
+#include "PanelSignIn.h"
 
 namespace velkor::node::panel {
 
@@ -32,8 +33,10 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // The policy with the registry's origin beside 'self' in connect-src, for its Query API:
 // the one origin the node itself chose by registering there. Another node's converter is
 // opened on that node's own panel (a navigation, which connect-src does not govern), so
-// no other origin is needed.
-std::string contentSecurityPolicy(const std::optional<std::string>& registryOrigin);
+// no other origin is needed. With tokens required, the token endpoint's origin of the
+// server the page signs in with joins them (its authorization endpoint is a navigation).
+std::string contentSecurityPolicy(const std::optional<std::string>& registryOrigin,
+                                  const std::optional<std::string>& signInOrigin = std::nullopt);
 
 // The origin of the registry in use, asked at each answer.
 using RegistryInUse = std::function<std::optional<std::string>()>;
@@ -43,8 +46,9 @@ bool acceptsHtml(std::string_view accept);
 
 class PanelSite {
  public:
-  explicit PanelSite(std::span<const PanelFile> files = panelFiles(), RegistryInUse registry = nullptr)
-      : files_(files), registry_(std::move(registry)) {}
+  explicit PanelSite(std::span<const PanelFile> files = panelFiles(), RegistryInUse registry = nullptr,
+                     SignInInUse signIn = nullptr)
+      : files_(files), registry_(std::move(registry)), signIn_(std::move(signIn)) {}
 
   // The answer for a request of the panel's, or of / from a browser; nothing for every
   // other request, which is the Node API's.
@@ -53,6 +57,7 @@ class PanelSite {
  private:
   std::span<const PanelFile> files_;
   RegistryInUse registry_;
+  SignInInUse signIn_;
 };
 
 }  // namespace velkor::node::panel

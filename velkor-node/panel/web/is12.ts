@@ -1,6 +1,8 @@
 // An IS-12 control connection to one converter: commands answered by handle, the
 // notifications of the objects subscribed to, and a lost connection said and made again
-// with back-off.
+// with back-off. Its URL is asked at each connection (it carries the token in force), and
+// a renewed token makes a new connection that takes over once open, the old one closed a
+// moment later, after the answers it owes.
 
 export interface ElementId { level: number; index: number; }
 export interface MethodResult { status: number; value?: unknown; errorMessage?: string | null; }
@@ -17,6 +19,7 @@ const kHandleLimit = 65535;
 const kFirstRetryMs = 1000;
 const kLastRetryMs = 16000;
 const kNotConnected = "not connected to the node: nothing was sent";
+const kHandOverMs = 2000;
 
 export type PropertyListener = (oid: number, property: ElementId, value: unknown) => void;
 export type StateListener = (state: "open" | "lost", retryMs: number) => void;
@@ -28,7 +31,7 @@ export class ControlConnection {
   private retryMs = kFirstRetryMs;
   private closed = false;
 
-  constructor(private readonly url: string, private readonly onProperty: PropertyListener,
+  constructor(private readonly url: () => string, private readonly onProperty: PropertyListener,
               private readonly onState: StateListener, private readonly onOpen: () => void) {
     this.connect();
   }
@@ -36,6 +39,11 @@ export class ControlConnection {
   close(): void {
     this.closed = true;
     this.socket?.close();
+  }
+
+  // A connection with the token now in force; this one keeps serving until it is open.
+  renew(): void {
+    if (!this.closed) this.connect(this.socket);
   }
 
   get(oid: number, property: ElementId): Promise<MethodResult> {
@@ -67,21 +75,30 @@ export class ControlConnection {
     if (this.socket?.readyState === WebSocket.OPEN) this.socket.send(JSON.stringify(message));
   }
 
-  private connect(): void {
-    const socket = new WebSocket(this.url);
-    this.socket = socket;
+  private connect(replacing: WebSocket | null = null): void {
+    const socket = new WebSocket(this.url());
+    if (!replacing) this.socket = socket;
     socket.onopen = () => {
+      if (replacing) {
+        // Refused or lost meanwhile, the old one has already been made again.
+        if (this.closed || this.socket !== replacing) return socket.close();
+        this.socket = socket;
+        setTimeout(() => replacing.close(), kHandOverMs);
+      }
       this.retryMs = kFirstRetryMs;
       this.onState("open", 0);
       this.onOpen();
     };
     socket.onmessage = (event) => this.receive(String(event.data));
     socket.onclose = () => {
+      // One taken over, or one that never took over: the connection in use goes on.
+      if (socket !== this.socket) return;
       for (const resolve of this.waiting.values()) resolve({ status: 0, errorMessage: "connection lost" });
       this.waiting.clear();
       if (this.closed) return;
       this.onState("lost", this.retryMs);
-      setTimeout(() => { if (!this.closed) this.connect(); }, this.retryMs);
+      // Unless a renewed connection took over meanwhile.
+      setTimeout(() => { if (!this.closed && this.socket === socket) this.connect(); }, this.retryMs);
       this.retryMs = Math.min(this.retryMs * 2, kLastRetryMs);
     };
   }

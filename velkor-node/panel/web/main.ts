@@ -5,12 +5,14 @@
 // once, Manual Apply holds the changes until "Apply" on the function page. Every control
 // carries the window's name for it, exported with the words, for screen readers. The
 // facility view lists the converters of every node; another node's panel opens on the
-// converter its address names (#device=ID).
+// converter its address names (#device=ID). With authorization the page signs in first
+// (signIn.ts), and shows read-only what its token may not change.
 import words from "panel-words.json";
 import { converterOf } from "./devices";
 import { kDeviceHash } from "./facility";
 import { facilityView } from "./facilityView";
 import { ControlConnection, ElementId, MethodResult } from "./is12";
+import { bearer, refused, showRights, signIn, signInRefusal, withToken } from "./signIn";
 
 const kDevicesPath = "/x-nmos/node/v1.3/devices/";
 const kListIntervalMs = 2000;
@@ -81,8 +83,11 @@ const keyOf = (oid: number, property: ElementId) => `${oid}:${property.level}p${
 async function refreshList(): Promise<void> {
   let devices: any[];
   try {
-    const answer = await fetch(kDevicesPath, { headers: { Accept: "application/json" } });
-    if (!answer.ok) throw new Error(`${answer.status}`);
+    const answer = await fetch(kDevicesPath, { headers: { Accept: "application/json", ...bearer() } });
+    if (!answer.ok) {
+      refused(answer.status);
+      throw new Error(`${answer.status}`);
+    }
     devices = await answer.json();
   } catch {
     setTimeout(refreshList, kListIntervalMs);
@@ -102,8 +107,9 @@ async function refreshList(): Promise<void> {
   setTimeout(refreshList, kListIntervalMs);
 }
 
-// The converter this page was opened on from another node's facility view, once listed.
-let asked = location.hash.startsWith(kDeviceHash) ? decodeURIComponent(location.hash.slice(kDeviceHash.length)) : null;
+// The converter this page was opened on from another node's facility view, once listed:
+// read once signed in, since a sign-in's round brings the address back only then.
+let asked: string | null = null;
 function openAsked(): void {
   if (asked === null || !converters.has(asked)) return;
   choose(asked);
@@ -172,7 +178,7 @@ function choose(id: string): void {
   element("page-title").textContent = `${converter.model} ${converter.name}`.trim();
   buildStatus(converter);
   buildPages(converter);
-  const opened = new ControlConnection(controlUrl(converter.href),
+  const opened = new ControlConnection(() => withToken(controlUrl(converter.href)),
     (oid, property, value) => {
       if (connection !== opened) return;  // a converter no longer chosen
       values.set(keyOf(oid, property), value);
@@ -262,8 +268,8 @@ const named = <E extends HTMLElement>(control: E, name: string): E => {
   return control;
 };
 
-const said = (result: MethodResult) =>
-  result.status === kOk ? "" : result.errorMessage ?? `refused (${result.status})`;
+const said = (result: MethodResult) => result.status === kOk ? ""
+  : signInRefusal(result.status, result.errorMessage) ?? result.errorMessage ?? `refused (${result.status})`;
 
 function caption(form: HTMLElement, text: string, forId?: string): HTMLElement {
   const label = make("label", { textContent: text });
@@ -301,7 +307,9 @@ function buildStatus(converter: Converter): void {
     nameEdited = true;
   });
   save.addEventListener("click", () => saveName(field.value, answer));
-  form.append(cellOf(field, save, answer));
+  const nameCell = cellOf(field, save, answer);
+  nameCell.dataset.role = kDeviceManagerRole;
+  form.append(nameCell);
   page.fields.forEach((f, i) => {
     caption(form, f.label, `field-${i}`);
     form.append(named(make("input", { id: `field-${i}`, readOnly: true }), f.name));
@@ -403,6 +411,7 @@ function settingControl(form: HTMLElement, row: PageRow, id: string): Shown {
   const described = row.kind === "buttons" ? cell : cell.querySelector("select, input");
   described?.setAttribute("aria-describedby", answer.id);
   cell.append(answer);
+  cell.dataset.role = row.setting.role;
   form.append(cell);
   return { row, show, answer };
 }
@@ -461,7 +470,9 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
       button.disabled = false;
     });
     // A button says what it does: nothing stands in the labels' column.
-    form.append(make("span"), cellOf(button, answer));
+    const cell = cellOf(button, answer);
+    cell.dataset.role = words.storeCustom.role;
+    form.append(make("span"), cell);
   }
   return form;
 }
@@ -511,6 +522,7 @@ function showAll(): void {
   if (!model) return;
   showStatus(model);
   for (const s of shown) s.show(shownCode(s.row.setting));
+  showRights(document);
 }
 
 facilityView(models, (nodeId, id) => {
@@ -518,4 +530,7 @@ facilityView(models, (nodeId, id) => {
   choose(id);
   return true;
 });
-refreshList();
+signIn(() => connection?.renew()).then(() => {
+  asked = location.hash.startsWith(kDeviceHash) ? decodeURIComponent(location.hash.slice(kDeviceHash.length)) : null;
+  refreshList();
+});
