@@ -1,7 +1,8 @@
 // Signing in, when the node requires tokens: the page is a public client of the facility's
 // authorization server, the one the node trusts and names in authorization.json with the
 // client id the facility registered for the panel. Authorization code with a code
-// verifier (its SHA-256 as the challenge) and a state checked on return; only those two
+// verifier (its SHA-256 as the challenge, by the browser's own) and a state checked on
+// return; only those two
 // wait in sessionStorage across the round, removed once used. The token is held in this
 // module alone, never stored: it goes in a Bearer header to the node's HTTP API and in
 // the access_token parameter of a control connection, the one place a browser cannot set
@@ -9,7 +10,6 @@
 // the operator is asked to sign in again; a token the node refuses is said, with the way
 // to sign in again. Without authorization none of this happens.
 import { claimsOf, mayWrite, writePatterns } from "./rights";
-import { sha256 } from "./sha256";
 
 const kSignInFile = "authorization.json";
 const kPanelPath = "/panel/";
@@ -59,7 +59,7 @@ function say(text: string, offer = false): void {
     state = Object.assign(document.createElement("p"), { id: "sign-in-state" });
     state.setAttribute("role", "status");
     button = Object.assign(document.createElement("button"), { type: "button", id: "sign-in", textContent: "Sign in" });
-    button.addEventListener("click", begin);
+    button.addEventListener("click", () => void begin());
     document.querySelector("header")?.append(state, button);
   }
   state.textContent = text;
@@ -82,8 +82,12 @@ async function readFacts(): Promise<SignInFacts> {
   }
 }
 
+async function challengeOf(verifier: string): Promise<string> {
+  return base64Url(new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier))));
+}
+
 // To the server's sign-in; the page comes back to redirectUri with a code.
-function begin(): void {
+async function begin(): Promise<void> {
   const verifier = randomText();
   // The address's fragment (the converter asked for, #device=ID) rides in the state, to
   // be the page's again on return.
@@ -93,7 +97,7 @@ function begin(): void {
   const url = new URL(facts.authorization_endpoint!);
   const asked: Record<string, string> = {
     response_type: "code", client_id: facts.client_id!, redirect_uri: redirectUri(), scope: kScope, state,
-    code_challenge: base64Url(sha256(new TextEncoder().encode(verifier))), code_challenge_method: "S256",
+    code_challenge: await challengeOf(verifier), code_challenge_method: "S256",
   };
   for (const [name, value] of Object.entries(asked)) url.searchParams.set(name, value);
   location.assign(url.toString());
@@ -175,6 +179,12 @@ export async function signIn(onRenewed: () => void): Promise<void> {
   renewed = onRenewed;
   facts = await readFacts();
   if (!facts.required) return;
+  // A token read on a plain connection would be anyone's on the way, and a browser gives
+  // the hash the challenge needs only to a page reached over TLS or on this computer.
+  if (!window.isSecureContext) {
+    say("Signing in needs this panel over HTTPS: a token sent without TLS could be read on the way");
+    return never;
+  }
   if (!facts.client_id) {
     say("This node requires signing in, and no client is configured for its panel (panel-client-id)");
     return never;
@@ -190,7 +200,7 @@ export async function signIn(onRenewed: () => void): Promise<void> {
   }
   const answer = new URLSearchParams(location.search);
   if (answer.has("code") || answer.has("error")) return (await returned(answer)) ? undefined : never;
-  begin();
+  await begin();
   return never;
 }
 
