@@ -31,6 +31,7 @@
 #include "StatusBlocks.h"
 #include "StatusFields.h"
 #include "StatusTexts.h"
+#include "UserSettings.h"
 
 namespace {
 
@@ -69,15 +70,16 @@ const SettingPage kPagesB[] = {
 struct ModelWords {
   const char* word;
   const char* productName;
+  const char* settingsFile;
   std::span<const status_text::StatusField> fields;
   StatusTexts texts;
   std::span<const SettingPage> pages;
 };
 
 const ModelWords kModels[] = {
-    {"TQ4410", status_text::kProductNameA, status_text::kStatusFieldsA,
+    {"TQ4410", status_text::kProductNameA, kSettingsFileTQ4410, status_text::kStatusFieldsA,
      textsOf<StatusBlockA>(status_text::statusTextsA), kPagesA},
-    {"TQ6630", status_text::kProductNameB, status_text::kStatusFieldsB,
+    {"TQ6630", status_text::kProductNameB, kSettingsFileTQ6630, status_text::kStatusFieldsB,
      textsOf<StatusBlockB>(status_text::statusTextsB), kPagesB},
 };
 
@@ -227,8 +229,10 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
   return {{"title", labels.title}, {"rows", rows}};
 }
 
-// The function page's apply mode and custom slots; the slots are the node's method.
-json functionPage() {
+// The function page's apply mode, settings file and custom slots; the slots are the
+// node's method. A file goes no larger than the window reads: the page sends one byte
+// past it at most, for the refusal to be the window's.
+json functionPage(const char* settingsFile) {
   json slots = json::array();
   std::uint8_t slot = 0;
   for (const char* label : page_labels::kSaveCustomLabels) slots.push_back({{"label", label}, {"slot", ++slot}});
@@ -240,6 +244,11 @@ json functionPage() {
           {"apply", page_labels::kApplyLabel},
           {"slotsGroup", page_labels::kSettingsFileGroup},
           {"slots", slots},
+          {"saveSettings", page_labels::kSaveSettingsLabel},
+          {"loadSettings", page_labels::kLoadSettingsLabel},
+          {"loadDefaults", page_labels::kLoadDefaultsLabel},
+          {"settingsFile", settingsFile},
+          {"fileLimit", kSettingsFileLimit},
           {"storeCustom", {{"role", "customSlots"}, {"method", node::control::kStoreCustomMethod.toJson()}}}};
 }
 
@@ -269,7 +278,7 @@ int main(int argc, char** argv) {
       }
       pages.push_back(std::move(page));
     }
-    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage()}};
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage(model.settingsFile)}};
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << json{{"models", models}}.dump() << '\n';
