@@ -2,15 +2,13 @@
 
 #include <array>
 #include <boost/beast/http/field.hpp>
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "ClassCatalogue.h"
-#include "ModelTable.h"
+#include "SettingsProperties.h"
 #include "UserSettings.h"
 
 namespace velkor::node::panel {
@@ -36,7 +34,6 @@ constexpr int kByteLast = 255;
 struct FileModel {
   const char* word;
   const char* fileName;
-  std::span<const SettingsItem> items;
   std::uint8_t DeviceRecord::*applyMode;
   std::uint8_t* (*chosenBlock)(DeviceRecord&);
   std::string (*text)(const DeviceRecord&);
@@ -45,31 +42,14 @@ struct FileModel {
 
 const std::array<FileModel, 2>& fileModels() {
   static const std::array<FileModel, 2> models{{
-      {kSettingsTQ4410.word, kSettingsFileTQ4410, kSettingsTQ4410.items, kSettingsTQ4410.applyMode,
+      {kSettingsTQ4410.word, kSettingsFileTQ4410, kSettingsTQ4410.applyMode,
        [](DeviceRecord& record) { return blockBytes(chosenBlock(record, kSettingsTQ4410)); }, settingsTextA,
        readSettingsContentA},
-      {kSettingsTQ6630.word, kSettingsFileTQ6630, kSettingsTQ6630.items, kSettingsTQ6630.applyMode,
+      {kSettingsTQ6630.word, kSettingsFileTQ6630, kSettingsTQ6630.applyMode,
        [](DeviceRecord& record) { return blockBytes(chosenBlock(record, kSettingsTQ6630)); }, settingsTextB,
        readSettingsContentB},
   }};
   return models;
-}
-
-// The page's name for the property that holds an item's byte ("output:3p1"), found by the
-// byte both name; empty when no property holds it.
-std::string propertyKey(const FileModel& model, const SettingsItem& item) {
-  for (const control::ConverterTable& table : control::converterTables()) {
-    if (std::strcmp(table.word, model.word) != 0) continue;
-    for (const control::PageClass& page : table.pages) {
-      int index = 0;
-      for (const control::SettingRow& row : page.settings) {
-        ++index;
-        if (row.offset == item.offset)
-          return std::string(page.role) + ":" + std::to_string(control::kPageSettingLevel) + "p" + std::to_string(index);
-      }
-    }
-  }
-  return {};
 }
 
 // A byte of the JSON: a whole number 0..255, or nothing.
@@ -134,8 +114,9 @@ http::Response writeFile(const FileModel& model, const std::string& body) {
   DeviceRecord record;
   record.*model.applyMode = *mode;
   std::uint8_t* block = model.chosenBlock(record);
-  for (const SettingsItem& item : model.items) {
-    const std::string key = propertyKey(model, item);
+  for (const ItemProperty& property : itemProperties(model.word)) {
+    const SettingsItem& item = *property.item;
+    const std::string key = property.key();
     // An item no property holds is the page's to keep; the window's own is 0 until set.
     const json& given = key.empty() ? kept : settings;
     const std::string name = key.empty() ? std::to_string(item.offset) : key;
@@ -168,12 +149,12 @@ http::Response readFile(const FileModel& model, const std::string& body, const s
 
   json values = {{"mode", record.*model.applyMode}, {"settings", json::object()}, {"kept", json::object()},
                  {"missing", json::array()}};
-  for (const SettingsItem& item : model.items) {
-    const std::string key = propertyKey(model, item);
-    if (key.empty())
-      values["kept"][std::to_string(item.offset)] = block[item.offset];
+  for (const ItemProperty& property : itemProperties(model.word)) {
+    const std::size_t offset = property.item->offset;
+    if (property.role)
+      values["settings"][property.key()] = block[offset];
     else
-      values["settings"][key] = block[item.offset];
+      values["kept"][std::to_string(offset)] = block[offset];
   }
   for (const SettingsItem* item : read.missing)
     values["missing"].push_back(std::string(item->section) + "/" + item->key);

@@ -27,6 +27,7 @@
 #include "ControlNames.h"
 #include "ModelTable.h"
 #include "PageLabels.h"
+#include "SettingsProperties.h"
 #include "SettingLists.h"
 #include "StatusBlocks.h"
 #include "StatusFields.h"
@@ -232,7 +233,14 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
 // The function page's apply mode, settings file and custom slots; the slots are the
 // node's method. A file goes no larger than the window reads: the page sends one byte
 // past it at most, for the refusal to be the window's.
-json functionPage(const char* settingsFile) {
+json functionPage(const char* modelWord, const char* settingsFile) {
+  // Every setting a settings file holds, with a control on the pages or not (the
+  // TQ6630's screen freeze has none): a file's load and Load Defaults send them all.
+  json fileSettings = json::array();
+  for (const node::panel::ItemProperty& property : node::panel::itemProperties(modelWord))
+    if (property.role)
+      fileSettings.push_back(
+          {{"role", property.role}, {"level", node::control::kPageSettingLevel}, {"index", property.index}});
   json slots = json::array();
   std::uint8_t slot = 0;
   for (const char* label : page_labels::kSaveCustomLabels) slots.push_back({{"label", label}, {"slot", ++slot}});
@@ -248,6 +256,7 @@ json functionPage(const char* settingsFile) {
           {"loadSettings", page_labels::kLoadSettingsLabel},
           {"loadDefaults", page_labels::kLoadDefaultsLabel},
           {"settingsFile", settingsFile},
+          {"fileSettings", fileSettings},
           {"fileLimit", kSettingsFileLimit},
           {"storeCustom", {{"role", "customSlots"}, {"method", node::control::kStoreCustomMethod.toJson()}}}};
 }
@@ -278,7 +287,7 @@ int main(int argc, char** argv) {
       }
       pages.push_back(std::move(page));
     }
-    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage(model.settingsFile)}};
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage(model.word, model.settingsFile)}};
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << json{{"models", models}}.dump() << '\n';

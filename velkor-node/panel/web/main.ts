@@ -204,7 +204,8 @@ async function readAll(control: ControlConnection): Promise<void> {
   ];
   const model = chosenModel();
   const settings = [...(model?.statusPage.fields ?? []).flatMap((field) => field.source.settings ?? []),
-                    ...(model?.pages ?? []).flatMap((page) => page.rows.map((row) => row.setting))];
+                    ...(model?.pages ?? []).flatMap((page) => page.rows.map((row) => row.setting)),
+                    ...(model?.functions.fileSettings ?? [])];
   for (const setting of settings) wanted.push([roles.get(setting.role), idOf(setting)]);
   await Promise.all(wanted.map(async ([oid, property]) => {
     if (oid === undefined) return;
@@ -451,7 +452,7 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
   form.append(cellOf(modes, apply));
   groupCaption(form, words.slotsGroup);
   const files = settingsFileButtons(words, settingsPage);
-  const fileCells = [cellOf(files.save), cellOf(files.load), cellOf(files.defaults, files.answer)];
+  const fileCells = [cellOf(files.save), cellOf(files.load, files.picker), cellOf(files.defaults, files.answer)];
   const slotCells = words.slots.map((slot) => {
     const answer = answerBeside(`answer-slot-${slot.slot}`);
     const button = make("button", { type: "button", id: `slot-${slot.slot}`, textContent: slot.label });
@@ -487,11 +488,11 @@ function showMode(modelWord: string, mode: number): void {
 function settingsPage(): SettingsPage | undefined {
   const converter = chosen ? converters.get(chosen) : undefined;
   if (!converter) return undefined;
-  const byKey = () => new Map(shown.map((s) => [settingKey(s.row.setting), s]));
+  const settings = new Map(models[converter.model].functions.fileSettings.map((s) => [settingKey(s), s]));
   return {
     model: converter.model,
-    keys: () => [...byKey().keys()],
-    live: (key) => { const s = byKey().get(key); return s && liveCode(s.row.setting); },
+    keys: () => [...settings.keys()],
+    live: (key) => { const s = settings.get(key); return s && liveCode(s); },
     held: () => held,
     mode: () => applyModes.get(converter.model) ?? kAutoApply,
     showMode: (mode) => showMode(converter.model, mode),
@@ -529,11 +530,20 @@ async function send(setting: SettingRef, code: number, answer: HTMLElement): Pro
   return result.status === kOk;
 }
 
+// Every setting a settings file holds, and where its answer is said: beside its control,
+// or beside the settings file's buttons for one no page has a control for.
+function sendTargets(): { setting: SettingRef; answer: HTMLElement }[] {
+  const targets = new Map(shown.map((s) => [settingKey(s.row.setting), { setting: s.row.setting, answer: s.answer }]));
+  for (const setting of chosenModel()?.functions.fileSettings ?? [])
+    if (!targets.has(settingKey(setting))) targets.set(settingKey(setting), { setting, answer: element("answer-file") });
+  return [...targets.values()];
+}
+
 // One Set per setting the block gives another value than the live one.
 async function sendBlock(block: Map<string, number>): Promise<void> {
-  const sends = shown.map(async (s) => {
-    const code = block.get(settingKey(s.row.setting));
-    if (code !== undefined && code !== liveCode(s.row.setting)) await send(s.row.setting, code, s.answer);
+  const sends = sendTargets().map(async ({ setting, answer }) => {
+    const code = block.get(settingKey(setting));
+    if (code !== undefined && code !== liveCode(setting)) await send(setting, code, answer);
   });
   await Promise.all(sends);
   showAll();
@@ -542,11 +552,10 @@ async function sendBlock(block: Map<string, number>): Promise<void> {
 // One Set per held change; one the converter holds already needs none, and a refused one
 // stays held, its refusal beside its control.
 async function applyHeld(): Promise<void> {
-  const sends = shown.filter((s) => held.has(settingKey(s.row.setting))).map(async (s) => {
-    const key = settingKey(s.row.setting);
+  const sends = sendTargets().filter(({ setting }) => held.has(settingKey(setting))).map(async ({ setting, answer }) => {
+    const key = settingKey(setting);
     const code = held.get(key)!;
-    if ((code === liveCode(s.row.setting) || await send(s.row.setting, code, s.answer)) && held.get(key) === code)
-      held.delete(key);
+    if ((code === liveCode(setting) || await send(setting, code, answer)) && held.get(key) === code) held.delete(key);
   });
   await Promise.all(sends);
   showAll();

@@ -12,12 +12,13 @@
 
 export interface FileWords {
   saveSettings: string; loadSettings: string; loadDefaults: string; settingsFile: string; fileLimit: number;
+  fileSettings: { role: string; level: number; index: number }[];  // every setting a file holds
 }
 
 // What the page lends the buttons of the converter shown.
 export interface SettingsPage {
   model: string;
-  keys(): string[];  // every setting the pages show, as the node's files name them
+  keys(): string[];  // every setting a file holds, as the node's files name them
   live(key: string): number | undefined;
   held(): Map<string, number>;
   mode(): number;
@@ -52,6 +53,7 @@ function blockOf(page: SettingsPage): Map<string, number | undefined> {
 
 async function save(page: SettingsPage, words: FileWords): Promise<string> {
   const settings: Record<string, number | undefined> = Object.fromEntries(blockOf(page));
+  if (Object.values(settings).includes(undefined)) return "the converter's settings are not read yet: nothing was saved";
   const values = { mode: page.mode(), settings, kept: keptItems.get(page.model) ?? {} };
   const answer = await fetch(`${kFilesPath}${page.model}/write`, {
     method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(values),
@@ -101,7 +103,7 @@ async function loadDefaults(page: SettingsPage): Promise<string> {
 // The three buttons, each in its own cell for the page's order, and the one answer
 // beside them: the node's refusal in the window's words, or nothing.
 export function settingsFileButtons(words: FileWords, page: () => SettingsPage | undefined):
-    { save: HTMLElement; load: HTMLElement; defaults: HTMLElement; answer: HTMLElement } {
+    { save: HTMLElement; load: HTMLElement; picker: HTMLElement; defaults: HTMLElement; answer: HTMLElement } {
   const answer = Object.assign(document.createElement("span"), { id: "answer-file", className: "answer" });
   answer.setAttribute("role", "status");
   const picker = Object.assign(document.createElement("input"), { type: "file", id: "settings-file", hidden: true });
@@ -130,11 +132,10 @@ export function settingsFileButtons(words: FileWords, page: () => SettingsPage |
     picker.value = "";
     if (file) run(loadButton, (shown) => load(shown, words, file));
   });
-  const loadCell = document.createElement("div");
-  loadCell.append(loadButton, picker);
   return {
     save: button("save-settings", words.saveSettings, (shown) => save(shown, words)),
-    load: loadCell,
+    load: loadButton,
+    picker,
     defaults: button("load-defaults", words.loadDefaults, loadDefaults),
     answer,
   };
