@@ -1,12 +1,11 @@
 #include "SettingsFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/beast/http/field.hpp>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "SettingsProperties.h"
 #include "UserSettings.h"

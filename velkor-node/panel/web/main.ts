@@ -489,15 +489,19 @@ function settingsPage(): SettingsPage | undefined {
   const converter = chosen ? converters.get(chosen) : undefined;
   if (!converter) return undefined;
   const settings = new Map(models[converter.model].functions.fileSettings.map((s) => [settingKey(s), s]));
+  // A file read while the operator opens another converter goes to none.
+  const opened = connection;
+  const still = <T>(act: () => Promise<T>) => async () => { if (connection === opened) await act(); };
+  const heldHere = held;
   return {
     model: converter.model,
     keys: () => [...settings.keys()],
     live: (key) => { const s = settings.get(key); return s && liveCode(s); },
-    held: () => held,
+    held: () => heldHere,
     mode: () => applyModes.get(converter.model) ?? kAutoApply,
-    showMode: (mode) => showMode(converter.model, mode),
-    sendBlock,
-    applyHeld,
+    showMode: (mode) => { if (connection === opened) showMode(converter.model, mode); },
+    sendBlock: (block) => still(() => sendBlock(block))(),
+    applyHeld: still(applyHeld),
   };
 }
 
