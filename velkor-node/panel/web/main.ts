@@ -491,7 +491,7 @@ function settingsPage(): SettingsPage | undefined {
   const settings = new Map(models[converter.model].functions.fileSettings.map((s) => [settingKey(s), s]));
   // A file read while the operator opens another converter goes to none.
   const opened = connection;
-  const still = <T>(act: () => Promise<T>) => async () => { if (connection === opened) await act(); };
+  const still = (act: () => Promise<void>) => async () => { if (connection === opened) await act(); };
   const heldHere = held;
   return {
     model: converter.model,

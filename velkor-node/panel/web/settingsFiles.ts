@@ -120,7 +120,9 @@ export function settingsFileButtons(words: FileWords, page: () => SettingsPage |
     from.disabled = true;
     answer.textContent = "";
     try {
-      answer.textContent = await act(shown);
+      // Nothing to say keeps what a Set said here, for a setting no page shows.
+      const refusal = await act(shown);
+      if (refusal) answer.textContent = refusal;
     } catch (failure) {
       answer.textContent = `not done: ${failure instanceof Error ? failure.message : String(failure)}`;
     }
