@@ -4,7 +4,7 @@
 // node itself and the registry it uses, no sniffing, no framing), which registry that is
 // for the facility view, and a browser that asks for / led there, while every other
 // client of / keeps the Node API's answer. The files hold no data, so they are served
-// without a token.
+// without a token, and so are the settings files' conversions (SettingsFiles.h).
 
 #include <functional>
 #include <optional>
