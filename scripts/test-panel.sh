@@ -19,6 +19,8 @@ registry_port=8090
 . scripts/lib/netns.sh
 . scripts/lib/panel.sh
 panel_setup "$build_dir"
+# The window's settings files, written and read as the window does, for the page's.
+cmake --build "$build_dir" --target velkorctl -j2 >/dev/null
 in_background ip netns exec "$panel_ns" /usr/bin/python3 tests/panel/facility_registry.py $registry_port
 registry="registry = $panel_address:$registry_port"
 panel_node node "$port" "$registry" 'label = Machine Room'
@@ -31,7 +33,7 @@ panel_await_registered node "$port"
 panel_await_registered read-only "$read_only_port"
 
 mkdir -p "$panel_work/shots"
-ip netns exec "$panel_ns" /usr/bin/python3 tests/panel/panel_check.py "http://$panel_address:$port" \
+VELKORCTL="$(realpath "$build_dir")/velkorctl/velkorctl" ip netns exec "$panel_ns" /usr/bin/python3 tests/panel/panel_check.py "http://$panel_address:$port" \
   "http://$panel_address:$read_only_port" "$read_only_pid" "http://$panel_address:$registry_port" \
   "$panel_devtools" "$panel_work/shots"
 [ -z "$shots" ] || cp "$panel_work"/shots/*.png "$shots"/

@@ -28,6 +28,7 @@
 #include "NodeApi.h"
 #include "NodeAuthorization.h"
 #include "PanelSite.h"
+#include "SettingsFiles.h"
 #include "Registration.h"
 #include "ResourceStore.h"
 #include "StateFolder.h"
@@ -232,6 +233,10 @@ int runNode(const NodeConfig& config, Transport& transport) {
         return registry ? panel::registryOrigin(registry->host, registry->port, config.tls()) : std::nullopt;
       },
       [&] { return panel::SignIn{authorization != nullptr, signInServer, config.panelClientId}; });
+  // The panel's settings files may be as large as a file the window reads.
+  http::ServerLimits limits;
+  limits.largeBodyPath = panel::kSettingsPath;
+  limits.largeBodyBytes = panel::kSettingsBodyLimit;
   http::HttpServer server(network, events, [&](const http::Request& request, const http::ClientAddress& client) {
     // The panel's files hold no data: a browser loads them before it holds any token.
     if (std::optional<http::Response> page = panelSite.answer(request)) return std::move(*page);
@@ -243,7 +248,7 @@ int runNode(const NodeConfig& config, Transport& transport) {
     // A browser is sent to the panel from the same path: a cache must keep the two apart.
     if (pathOf(request) == "/") answer.set(bhttp::field::vary, "Accept");
     return answer;
-  }, {}, tls.server);
+  }, limits, tls.server);
   // A WebSocket upgrade for a converter's control endpoint; any other is answered like
   // any other request (404).
   server.setUpgradeHandler([&](const http::Request& request, const http::ClientAddress& client) -> http::UpgradeDecision {

@@ -315,6 +315,46 @@ TEST_F(ServerFixture, RefusesWhatItCannotServeWithTheRightStatusAndClosesWhatCan
   EXPECT_FALSE(told(": 405"));
 }
 
+// One path may take larger bodies (the panel's settings files); every other keeps the
+// small limit, whether the body's length is told in its header or only by its chunks.
+TEST_F(ServerFixture, TakesALargerBodyBelowItsOwnPathOnly) {
+  http::ServerLimits limits;
+  limits.largeBodyPath = "/large/";
+  limits.largeBodyBytes = 200'000;
+  start(limits);
+  const auto post = [](const std::string& path, std::size_t bytes) {
+    return "POST " + path + " HTTP/1.1\r\nHost: node\r\nContent-Length: " + std::to_string(bytes) + "\r\n\r\n" +
+           std::string(bytes, 'b');
+  };
+  const auto chunked = [](const std::string& path, std::size_t bytes) {
+    std::ostringstream hex;
+    hex << std::hex << bytes;
+    return "POST " + path + " HTTP/1.1\r\nHost: node\r\nTransfer-Encoding: chunked\r\n\r\n" + hex.str() + "\r\n" +
+           std::string(bytes, 'b') + "\r\n0\r\n\r\n";
+  };
+  const struct {
+    const char* name;
+    std::string request;
+    unsigned status;  // 404: read whole and handed to the handler, which has no such path
+  } cases[] = {
+      {"a large body below the path", post("/large/file", 150'000), 404},
+      {"a large chunked body below the path", chunked("/large/file", 150'000), 404},
+      {"past the larger limit", post("/large/file", 200'001), 413},
+      {"past it in chunks", chunked("/large/file", 200'001), 413},
+      {"a large body elsewhere", post("/x-nmos/node/v1.3/self", 70'000), 413},
+      {"a large chunked body elsewhere", chunked("/x-nmos/node/v1.3/self", 70'000), 413},
+      {"a path that only begins like it", post("/large", 70'000), 413},
+  };
+  for (const auto& c : cases) {
+    RawClient client(port_);
+    ASSERT_TRUE(client.connected()) << c.name;
+    ASSERT_TRUE(client.send(c.request)) << c.name;
+    const auto answer = client.answer();
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->result_int(), c.status) << c.name;
+  }
+}
+
 // HEAD answers with GET's header, its length included, and nothing after it: the next
 // bytes on the connection are the next answer.
 TEST_F(ServerFixture, HeadCarriesTheLengthOfGetsBodyAndNoBody) {

@@ -17,6 +17,7 @@
 #include "ModelTable.h"
 #include "PageLabels.h"
 #include "StatusFields.h"
+#include "UserSettings.h"
 
 namespace velkor::node::control {
 namespace {
@@ -108,6 +109,12 @@ TEST(PanelWords, TheNameAndTheFunctionPageHaveTheWindowsWordsAndTheNodesLimit) {
     ASSERT_EQ(functions.at("slots").size(), page_labels::kSaveCustomLabels.size());
     EXPECT_EQ(functions.at("slots")[1].at("label"), page_labels::kSaveCustomLabels[1]);
     EXPECT_EQ(functions.at("slots")[1].at("slot"), 2);
+    EXPECT_EQ(functions.at("saveSettings"), page_labels::kSaveSettingsLabel);
+    EXPECT_EQ(functions.at("loadSettings"), page_labels::kLoadSettingsLabel);
+    EXPECT_EQ(functions.at("loadDefaults"), page_labels::kLoadDefaultsLabel);
+    EXPECT_EQ(functions.at("settingsFile"),
+              std::strcmp(model.word, "TQ4410") == 0 ? kSettingsFileTQ4410 : kSettingsFileTQ6630);
+    EXPECT_EQ(functions.at("fileLimit"), kSettingsFileLimit);
   }
 }
 

@@ -24,7 +24,8 @@ WINDOW_NAMES = {
         ("combobox", "AES/EBU & Analog Audio from"), ("radio", "SDI Channel 1-8"), ("radio", "SDI Channel 9-16"),
         ("radio", "AES/EBU Audio"), ("radio", "Analog Audio"),
         ("combobox", "Overlays Enable"), ("slider", "Vertical Margin"), ("slider", "Horizontal Margin"),
-        ("combobox", "Setting"), ("button", "Save to Custom1"), ("button", "Save to Custom2"),
+        ("combobox", "Setting"), ("button", "Save Settings"), ("button", "Save to Custom1"),
+        ("button", "Load Settings"), ("button", "Save to Custom2"), ("button", "Load Defaults"),
     ],
     "TQ6630": [
         ("textbox", "Custom Name"), ("button", "Save"), ("textbox", "Firmware Version"),
@@ -33,7 +34,8 @@ WINDOW_NAMES = {
         ("combobox", "Output Format"), ("combobox", "SDI Output Source from"), ("combobox", "SDI Audio Source from"),
         ("combobox", "Overlays Enable"), ("slider", "Vertical Margin"), ("slider", "Horizontal Margin"),
         ("combobox", "Image Flip"),
-        ("combobox", "Setting"), ("button", "Save to Custom1"), ("button", "Save to Custom2"),
+        ("combobox", "Setting"), ("button", "Save Settings"), ("button", "Save to Custom1"),
+        ("button", "Load Settings"), ("button", "Save to Custom2"), ("button", "Load Defaults"),
     ],
 }
 

@@ -4,7 +4,8 @@ would, against a running `velkor-node --virtual`: the headers the node sends, a 
 at / led to the panel, every converter listed, every page of each model in the window's
 words and order, a change made by an IS-12 client of this check's own shown live, a
 change of each kind (a list, radio buttons, overlays, a margin, the custom name, a custom
-slot) made on the page in Auto Apply and in Manual Apply confirmed by that client, the
+slot) made on the page in Auto Apply and in Manual Apply confirmed by that client,
+settings files saved and loaded both ways with the window's code (panel_settings.py), the
 custom name's limits and the product's name shown for none, every control named as the
 window names it and reached by keyboard (panel_access.py), refusals by a read-only node
 said beside the control (a held change staying held), the facility view listing both
@@ -27,6 +28,7 @@ import urllib.parse
 import urllib.request
 
 import panel_access
+import panel_settings
 from panel_clients import Browser, Is12, poll
 
 NODE, READ_ONLY_NODE, READ_ONLY_PID, REGISTRY, DEVTOOLS_PORT, SHOTS = (
@@ -61,7 +63,8 @@ EXPECTED_PAGES = {
                             ["HDMI Audio Embedding", "SDI Channel 1-8"]]],
         ["OSD Status Display", [["Overlays Enable", "OFF"], ["Vertical Margin", "10%"], ["Horizonal Margin", "10%"]]],
         ["Functions", [["[Auto or Manual Configuration]"], ["Setting", "Auto Apply"], ["[Save or Load Settings]"],
-                       ["", "Save to Custom1"], ["", "Save to Custom2"]]],
+                       ["", "Save Settings"], ["", "Save to Custom1"], ["", "Load Settings"],
+                       ["", "Save to Custom2"], ["", "Load Defaults"]]],
     ],
     "Stage Left": [
         ["Scaling / Output", [["Output Format", "1080i50"], ["SDI Output Source from", "HDMI"],
@@ -69,7 +72,8 @@ EXPECTED_PAGES = {
         ["OSD Status Display", [["Overlays Enable", "OFF"], ["Vertical Margin", "15%"], ["Horizonal Margin", "15%"],
                                 ["Image Flip", "Normal"]]],
         ["Functions", [["[Auto or Manual Configuration]"], ["Setting", "Auto Apply"], ["[Save or Load Settings]"],
-                       ["", "Save to Custom1"], ["", "Save to Custom2"]]],
+                       ["", "Save Settings"], ["", "Save to Custom1"], ["", "Load Settings"],
+                       ["", "Save to Custom2"], ["", "Load Defaults"]]],
     ],
 }
 failures = []
@@ -381,7 +385,9 @@ def main():
 
     devices = json.load(urllib.request.urlopen(NODE + "/x-nmos/node/v1.3/devices/", timeout=5))
     open_converter(browser, "Stage Left")
-    check_stage_left(browser, Is12(next(d for d in devices if d["label"] == "TQ6630 Stage Left")["controls"][0]["href"]))
+    stage = Is12(next(d for d in devices if d["label"] == "TQ6630 Stage Left")["controls"][0]["href"])
+    check_stage_left(browser, stage)
+    panel_settings.check_unshown_setting(browser, check, until, stage)
     open_converter(browser, "Studio A")
 
     # A change made elsewhere shows without a reload.
@@ -397,6 +403,7 @@ def main():
     check_changes(browser, control)
     until(lambda: ["HDMI Output Status", "1080p25"] in (browser.evaluate(FIELDS) or []),
           "the page's change shown on its status page")
+    panel_settings.check_settings_files(browser, check, until, NODE, control, os.environ["VELKORCTL"])
 
     browser.screenshot(SHOTS + "/panel-desktop.png", 1280, 720, False)
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
@@ -427,6 +434,7 @@ def main():
     check(until(lambda: answer(browser, answer_id) == refusal, "Apply's refusal") is not None,
           "Manual Apply: the refusal said beside the margin")
     check(["Vertical Margin", "55%"] in browser.evaluate(PAGES)[2][1], "Manual Apply: the refused change still held")
+    panel_settings.check_refused_load(browser, check, until, os.environ["VELKORCTL"], refusal)
 
     # Up to here nothing may have gone wrong in the page; from here on its requests fail.
     check(not browser.problems, "no script error or refusal by the page's policy: %s" % browser.problems)

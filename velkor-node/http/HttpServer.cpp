@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/beast/core.hpp>
@@ -144,7 +145,9 @@ class Session final : public ConnectionAdmission::Member, public std::enable_sha
     unreadInput_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.headerBytes));
-    parser_->body_limit(shared_->limits.bodyBytes);
+    // A Content-Length is weighed with the header, before the path is known: the larger
+    // limit first, the path's own once the header is in.
+    parser_->body_limit(std::max(shared_->limits.bodyBytes, shared_->limits.largeBodyBytes));
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                                if (self->closed_) return;
@@ -162,6 +165,13 @@ class Session final : public ConnectionAdmission::Member, public std::enable_sha
              events::clientText(target.substr(0, target.find('?')));
     headOnly_ = header.method() == bhttp::verb::head;
     if (std::optional<HeaderRefusal> refused = checkFraming(header)) return refuse(std::move(*refused), header.keep_alive());
+    const ServerLimits& limits = shared_->limits;
+    if (limits.largeBodyPath.empty() || !target.starts_with(limits.largeBodyPath)) {
+      const boost::optional<std::uint64_t> length = parser_->content_length();
+      if (length && *length > limits.bodyBytes)
+        return refuse(refusalOf(bhttp::error::body_limit), header.keep_alive());
+      parser_->body_limit(limits.bodyBytes);
+    }
     if (parser_->is_done()) return onRequest();
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = this->shared_from_this()](beast::error_code error, std::size_t) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
 
 namespace velkor::node::http {
 
@@ -14,6 +15,10 @@ struct ServerLimits {
   // fields, and nothing the node takes has a body larger than a small JSON document.
   std::size_t headerBytes = 8 * 1024;
   std::size_t bodyBytes = 64 * 1024;
+  // Requests below this path may carry a body this large instead: the browser panel's
+  // settings files, which may be as large as a file the window reads. Empty: none may.
+  std::string_view largeBodyPath;
+  std::size_t largeBodyBytes = 0;
 
   // A connection waiting for its next request (or its first) that sends nothing this long
   // is closed: long enough for a controller's or a scraper's keep-alive between requests.

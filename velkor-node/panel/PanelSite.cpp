@@ -7,6 +7,7 @@
 
 #include "AsciiCase.h"
 #include "FacilityRegistry.h"
+#include "SettingsFiles.h"
 
 namespace velkor::node::panel {
 namespace {
@@ -133,6 +134,12 @@ std::optional<http::Response> PanelSite::answer(const http::Request& request) co
   const std::string_view bare = kPanelPath.substr(0, kPanelPath.size() - 1);
   if (path == bare) return redirect(bhttp::status::moved_permanently, kPanelPath);
   if (!path.starts_with(kPanelPath)) return std::nullopt;
+  // The settings files' conversions touch no converter and keep nothing: like the files,
+  // no token.
+  if (std::optional<http::Response> converted = settingsFileAnswer(request)) {
+    secure(*converted);
+    return converted;
+  }
 
   std::string_view name = path.substr(kPanelPath.size());
   if (name.empty()) name = kIndexFile;

@@ -4,7 +4,8 @@
 // node itself and the registry it uses, no sniffing, no framing), which registry that is
 // for the facility view, how the page signs in when the node requires tokens, and a
 // browser that asks for / led there, while every other client of / keeps the Node API's
-// answer. The files hold no data, so they are served without a token.
+// answer. The files hold no data, so they are served without a token, and so are the
+// settings files' conversions (SettingsFiles.h).
 
 #include <functional>
 #include <optional>

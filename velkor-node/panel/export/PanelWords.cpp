@@ -28,10 +28,12 @@
 #include "DeviceRecord.h"
 #include "ModelTable.h"
 #include "PageLabels.h"
+#include "SettingsProperties.h"
 #include "SettingLists.h"
 #include "StatusBlocks.h"
 #include "StatusFields.h"
 #include "StatusTexts.h"
+#include "UserSettings.h"
 
 namespace {
 
@@ -70,15 +72,16 @@ const SettingPage kPagesB[] = {
 struct ModelWords {
   const char* word;
   const char* productName;
+  const char* settingsFile;
   std::span<const status_text::StatusField> fields;
   StatusTexts texts;
   std::span<const SettingPage> pages;
 };
 
 const ModelWords kModels[] = {
-    {"TQ4410", status_text::kProductNameA, status_text::kStatusFieldsA,
+    {"TQ4410", status_text::kProductNameA, kSettingsFileTQ4410, status_text::kStatusFieldsA,
      textsOf<StatusBlockA>(status_text::statusTextsA), kPagesA},
-    {"TQ6630", status_text::kProductNameB, status_text::kStatusFieldsB,
+    {"TQ6630", status_text::kProductNameB, kSettingsFileTQ6630, status_text::kStatusFieldsB,
      textsOf<StatusBlockB>(status_text::statusTextsB), kPagesB},
 };
 
@@ -228,8 +231,17 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
   return {{"title", labels.title}, {"rows", rows}};
 }
 
-// The function page's apply mode and custom slots; the slots are the node's method.
-json functionPage() {
+// The function page's apply mode, settings file and custom slots; the slots are the
+// node's method. A file goes no larger than the window reads: the page sends one byte
+// past it at most, for the refusal to be the window's.
+json functionPage(const char* modelWord, const char* settingsFile) {
+  // Every setting a settings file holds, with a control on the pages or not (the
+  // TQ6630's screen freeze has none): a file's load and Load Defaults send them all.
+  json fileSettings = json::array();
+  for (const node::panel::ItemProperty& property : node::panel::itemProperties(modelWord))
+    if (property.role)
+      fileSettings.push_back(
+          {{"role", property.role}, {"level", node::control::kPageSettingLevel}, {"index", property.index}});
   json slots = json::array();
   std::uint8_t slot = 0;
   for (const char* label : page_labels::kSaveCustomLabels) slots.push_back({{"label", label}, {"slot", ++slot}});
@@ -241,6 +253,12 @@ json functionPage() {
           {"apply", page_labels::kApplyLabel},
           {"slotsGroup", page_labels::kSettingsFileGroup},
           {"slots", slots},
+          {"saveSettings", page_labels::kSaveSettingsLabel},
+          {"loadSettings", page_labels::kLoadSettingsLabel},
+          {"loadDefaults", page_labels::kLoadDefaultsLabel},
+          {"settingsFile", settingsFile},
+          {"fileSettings", fileSettings},
+          {"fileLimit", kSettingsFileLimit},
           {"storeCustom", {{"role", "customSlots"}, {"method", node::control::kStoreCustomMethod.toJson()}}}};
 }
 
@@ -270,7 +288,7 @@ int main(int argc, char** argv) {
       }
       pages.push_back(std::move(page));
     }
-    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage()}};
+    models[model.word] = {{"statusPage", statusPage(model, *table)}, {"pages", pages}, {"functions", functionPage(model.word, model.settingsFile)}};
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << json{{"models", models}}.dump() << '\n';

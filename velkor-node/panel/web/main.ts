@@ -13,6 +13,7 @@ import { kDeviceHash } from "./facility";
 import { facilityView } from "./facilityView";
 import { ControlConnection, ElementId, MethodResult } from "./is12";
 import { bearer, refused, showRights, signIn, signInRefusal, withToken } from "./signIn";
+import { FileWords, SettingsPage, settingsFileButtons } from "./settingsFiles";
 
 const kDevicesPath = "/x-nmos/node/v1.3/devices/";
 const kListIntervalMs = 2000;
@@ -50,7 +51,7 @@ interface PageRow {
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
 interface SettingPageWords { title: string; rows: PageRow[]; }
-interface FunctionWords {
+interface FunctionWords extends FileWords {
   title: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
   slotsGroup: string; slots: { label: string; slot: number }[];
   storeCustom: { role: string; method: ElementId };
@@ -209,7 +210,8 @@ async function readAll(control: ControlConnection): Promise<void> {
   ];
   const model = chosenModel();
   const settings = [...(model?.statusPage.fields ?? []).flatMap((field) => field.source.settings ?? []),
-                    ...(model?.pages ?? []).flatMap((page) => page.rows.map((row) => row.setting))];
+                    ...(model?.pages ?? []).flatMap((page) => page.rows.map((row) => row.setting)),
+                    ...(model?.functions.fileSettings ?? [])];
   for (const setting of settings) wanted.push([roles.get(setting.role), idOf(setting)]);
   await Promise.all(wanted.map(async ([oid, property]) => {
     if (oid === undefined) return;
@@ -244,12 +246,15 @@ function manual(): boolean {
   return converter !== undefined && (applyModes.get(converter.model) ?? kAutoApply) !== kAutoApply;
 }
 
+function liveCode(setting: SettingRef): number | undefined {
+  const code = valueOf(setting.role, idOf(setting));
+  return typeof code === "number" ? code : undefined;
+}
+
 // What a setting's control shows: in Manual Apply the change held for it, if any.
 function shownCode(setting: SettingRef): number | undefined {
   const kept = manual() ? held.get(settingKey(setting)) : undefined;
-  if (kept !== undefined) return kept;
-  const code = valueOf(setting.role, idOf(setting));
-  return typeof code === "number" ? code : undefined;
+  return kept ?? liveCode(setting);
 }
 
 function make<K extends keyof HTMLElementTagNameMap>(tag: K, props: Partial<HTMLElementTagNameMap[K]> = {}) {
@@ -451,15 +456,13 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
   const apply = make("button", { type: "button", id: "apply", textContent: words.apply });
   apply.hidden = modes.value === String(kAutoApply);
   // The mode changes what later changes do: nothing is sent, what is held stays held.
-  modes.addEventListener("change", () => {
-    applyModes.set(modelWord, Number(modes.value));
-    apply.hidden = Number(modes.value) === kAutoApply;
-    showAll();
-  });
+  modes.addEventListener("change", () => showMode(modelWord, Number(modes.value)));
   apply.addEventListener("click", applyHeld);
   form.append(cellOf(modes, apply));
   groupCaption(form, words.slotsGroup);
-  for (const slot of words.slots) {
+  const files = settingsFileButtons(words, settingsPage);
+  const fileCells = [cellOf(files.save), cellOf(files.load, files.picker), cellOf(files.defaults, files.answer)];
+  const slotCells = words.slots.map((slot) => {
     const answer = answerBeside(`answer-slot-${slot.slot}`);
     const button = make("button", { type: "button", id: `slot-${slot.slot}`, textContent: slot.label });
     button.setAttribute("aria-describedby", answer.id);
@@ -469,12 +472,48 @@ function functionPage(modelWord: string, words: FunctionWords): HTMLElement {
       await storeCustom(words, slot.slot, answer);
       button.disabled = false;
     });
-    // A button says what it does: nothing stands in the labels' column.
     const cell = cellOf(button, answer);
     cell.dataset.role = words.storeCustom.role;
+    return cell;
+  });
+  // The window's order, row by row: a file's button, then a slot's. A button says what it
+  // does: nothing stands in the labels' column.
+  fileCells.forEach((cell, i) => {
     form.append(make("span"), cell);
-  }
+    if (slotCells[i]) form.append(make("span"), slotCells[i]);
+  });
   return form;
+}
+
+// A mode chosen, or brought by a settings file; a mode the list does not have shows no
+// choice, and counts as Manual Apply, as in the window.
+function showMode(modelWord: string, mode: number): void {
+  applyModes.set(modelWord, mode);
+  const modes = document.getElementById("apply-mode") as HTMLSelectElement | null;
+  if (modes) modes.value = String(mode);
+  element("apply").hidden = mode === kAutoApply;
+  showAll();
+}
+
+// What the settings file buttons work on: the converter shown and its pages' settings.
+function settingsPage(): SettingsPage | undefined {
+  const converter = chosen ? converters.get(chosen) : undefined;
+  if (!converter) return undefined;
+  const settings = new Map(models[converter.model].functions.fileSettings.map((s) => [settingKey(s), s]));
+  // A file read while the operator opens another converter goes to none.
+  const opened = connection;
+  const still = (act: () => Promise<void>) => async () => { if (connection === opened) await act(); };
+  const heldHere = held;
+  return {
+    model: converter.model,
+    keys: () => [...settings.keys()],
+    live: (key) => { const s = settings.get(key); return s && liveCode(s); },
+    held: () => heldHere,
+    mode: () => applyModes.get(converter.model) ?? kAutoApply,
+    showMode: (mode) => { if (connection === opened) showMode(converter.model, mode); },
+    sendBlock: (block) => still(() => sendBlock(block))(),
+    applyHeld: still(applyHeld),
+  };
 }
 
 async function storeCustom(words: FunctionWords, slot: number, answer: HTMLElement): Promise<void> {
@@ -506,12 +545,32 @@ async function send(setting: SettingRef, code: number, answer: HTMLElement): Pro
   return result.status === kOk;
 }
 
-// One Set per held change; a refused one stays held, its refusal beside its control.
+// Every setting a settings file holds, and where its answer is said: beside its control,
+// or beside the settings file's buttons for one no page has a control for.
+function sendTargets(): { setting: SettingRef; answer: HTMLElement }[] {
+  const targets = new Map(shown.map((s) => [settingKey(s.row.setting), { setting: s.row.setting, answer: s.answer }]));
+  for (const setting of chosenModel()?.functions.fileSettings ?? [])
+    if (!targets.has(settingKey(setting))) targets.set(settingKey(setting), { setting, answer: element("answer-file") });
+  return [...targets.values()];
+}
+
+// One Set per setting the block gives another value than the live one.
+async function sendBlock(block: Map<string, number>): Promise<void> {
+  const sends = sendTargets().map(async ({ setting, answer }) => {
+    const code = block.get(settingKey(setting));
+    if (code !== undefined && code !== liveCode(setting)) await send(setting, code, answer);
+  });
+  await Promise.all(sends);
+  showAll();
+}
+
+// One Set per held change; one the converter holds already needs none, and a refused one
+// stays held, its refusal beside its control.
 async function applyHeld(): Promise<void> {
-  const sends = shown.filter((s) => held.has(settingKey(s.row.setting))).map(async (s) => {
-    const key = settingKey(s.row.setting);
+  const sends = sendTargets().filter(({ setting }) => held.has(settingKey(setting))).map(async ({ setting, answer }) => {
+    const key = settingKey(setting);
     const code = held.get(key)!;
-    if (await send(s.row.setting, code, s.answer) && held.get(key) === code) held.delete(key);
+    if ((code === liveCode(setting) || await send(setting, code, answer)) && held.get(key) === code) held.delete(key);
   });
   await Promise.all(sends);
   showAll();
