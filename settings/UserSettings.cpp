@@ -84,23 +84,24 @@ SettingsRead readFrom(DeviceRecord& record, const ModelSettings<Block>& model, c
   if (isOtherModelsFile(document, model))
     return refused(SettingsOutcome::NotSettingsFile, notOurs + "it is a " + model.otherWord + " settings file");
 
-  // The block is chosen before the file's mode takes over.
+  // The file's mode first: its items go to the block that mode chooses, the block the
+  // apply then sends. Filled before the mode changed, a file of the other mode would
+  // send the block it did not fill, and its own items would be lost.
   SettingsRead read;
   read.missing = std::move(missing);
+  record.*model.applyMode = profileByte(document.value(kModeSection, kModeKey));
   std::uint8_t* block = blockBytes(chosenBlock(record, model));
   for (const SettingsItem& item : model.items) {
     const std::string value = document.value(item.section, item.key);
     block[item.offset] = profileByte(value);
     read.texts.push_back(value);
   }
-  record.*model.applyMode = profileByte(document.value(kModeSection, kModeKey));
   return read;
 }
 
 template <typename Block>
 SettingsResult load(DeviceRecord& record, const ModelSettings<Block>& model, const fs::path& file) {
   const SettingsRead loaded = readFrom(record, model, readSettingsFile(file), file);
-  // The apply sends the block of the file's mode, which need not be the one just filled.
   if (loaded.result.ok()) model.apply(record);
   return loaded.result;
 }

@@ -27,16 +27,16 @@ inline constexpr const char* kSettingsFileTQ6630 = "userSettings_tq6630.ini";
 SettingsResult saveSettingsA(const DeviceRecord& record, const std::filesystem::path& file = kSettingsFileTQ4410);
 SettingsResult saveSettingsB(const DeviceRecord& record, const std::filesystem::path& file = kSettingsFileTQ6630);
 
-// Reads the file into the block the apply mode chooses at the call, then the file's
-// mode, then applies the block the new mode chooses to the converter in use. A key or
+// Takes the file's apply mode, reads the file's items into the block that mode chooses,
+// and applies that block to the converter in use: what the file holds is what is sent. A key or
 // section missing from the file reads as 0. When the file is missing or unreadable, or
 // holds none of the model's settings, or is the other model's file, the record is left
 // alone and nothing is sent.
 SettingsResult loadSettingsA(DeviceRecord& record, const std::filesystem::path& file = kSettingsFileTQ4410);
 SettingsResult loadSettingsB(DeviceRecord& record, const std::filesystem::path& file = kSettingsFileTQ6630);
 
-// What a load reads, without sending anything: the file's items into the block the
-// apply mode chooses at the call, then the file's mode. `missing` holds the model's
+// What a load reads, without sending anything: the file's mode, then its items into the
+// block that mode chooses. `missing` holds the model's
 // items that the file lacks or leaves empty, which read as 0: a file of the other
 // model lacks several.
 struct SettingsRead {

@@ -118,7 +118,9 @@ TEST(PanelSignInTest, TellsThePageHowToSignInAndAllowsTheTokenEndpointOnly) {
     EXPECT_EQ(told->result_int(), 200u) << c.what;
     EXPECT_EQ(told->at(bhttp::field::cache_control), "no-store") << c.what;
     EXPECT_EQ(told->at(bhttp::field::content_type), "application/json") << c.what;
-    if (c.told) EXPECT_EQ(told->body(), c.told) << c.what;
+    if (c.told) {
+      EXPECT_EQ(told->body(), c.told) << c.what;
+    }
   }
 }
 

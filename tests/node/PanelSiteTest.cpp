@@ -63,7 +63,9 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
     ASSERT_TRUE(answer) << c.target;
     EXPECT_EQ(answer->result_int(), c.status) << c.target;
     EXPECT_EQ(header(*answer, bhttp::field::content_type), c.contentType) << c.target;
-    if (c.body) EXPECT_EQ(answer->body(), c.body) << c.target;
+    if (c.body) {
+      EXPECT_EQ(answer->body(), c.body) << c.target;
+    }
     expectSafe(*answer, c.target);
   }
   const std::optional<http::Response> head = site.answer(requestOf(bhttp::verb::head, "/panel/panel.js"));

@@ -165,7 +165,9 @@ TEST(SettingsFilesTest, RefusesWhatIsNoConversionWithItsStatusAndTheWindowsWords
     EXPECT_EQ(error["error"], c.error) << c.name;
     EXPECT_EQ(answer[bhttp::field::content_type], "application/json") << c.name;
     EXPECT_EQ(answer["X-Content-Type-Options"], "nosniff") << c.name;
-    if (c.status == 405) EXPECT_EQ(answer[bhttp::field::allow], "POST") << c.name;
+    if (c.status == 405) {
+      EXPECT_EQ(answer[bhttp::field::allow], "POST") << c.name;
+    }
   }
 }
 

@@ -67,7 +67,7 @@ class ClientCredentialsTest : public NetworkTest {
     ASSERT_EQ(server.listen({boost::asio::ip::make_address("127.0.0.1"), 0}), "");
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     metadata = {"http://127.0.0.1", *http::parseUrl(base + "/jwks"), http::parseUrl(base + "/token"),
-                http::parseUrl(base + "/register")};
+                http::parseUrl(base + "/register"), std::nullopt};
   }
   void TearDown() override { std::filesystem::remove_all(state); }
 

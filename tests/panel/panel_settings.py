@@ -152,18 +152,17 @@ def check_settings_files(browser, check, until, node, control, velkorctl):
     check(settled(MANUAL_FILE, "the window's file loaded in Manual Apply") and mode() == "1",
           "Manual Apply: the window's Manual Apply file loaded and applied, as the check's client reads: %s"
           % MANUAL_FILE)
-    # A file of Auto Apply loaded in Manual Apply: its settings held, its mode taken,
-    # and what the new mode applies is what the converter holds: nothing is sent.
+    # A file of the other mode: its mode taken, and its settings go to the block of that
+    # mode and are sent, whichever mode the page was in.
     pick("auto.ini", window.file("Studio A", OTHER_MODE_FILE))
-    check(until(lambda: mode() == "0", "the file's Auto Apply taken") is not None
+    check(settled(OTHER_MODE_FILE, "a file of Auto Apply loaded in Manual Apply") and mode() == "0"
           and browser.evaluate("document.getElementById('apply').hidden"),
-          "Manual Apply: a file of Auto Apply makes the page's mode Auto Apply")
-    time.sleep(0.3)
-    check(live() == MANUAL_FILE, "nothing sent for a file of Auto Apply loaded in Manual Apply")
-    mode(1)
-    check(["Horizonal Margin", "19%"] in browser.evaluate(
-        "[...document.querySelectorAll('#page-2 .cell')].map(c => [c.previousElementSibling.textContent,"
-        " (c.querySelector('output') || {}).value])"), "its settings held for Manual Apply")
+          "Manual Apply: a file of Auto Apply makes the page's mode Auto Apply and sends its settings: %s"
+          % OTHER_MODE_FILE)
+    pick("manual-again.ini", with_mode(window.file("Studio A", MANUAL_FILE), 1))
+    check(settled(MANUAL_FILE, "a file of Manual Apply loaded in Auto Apply") and mode() == "1",
+          "Auto Apply: a file of Manual Apply makes the page's mode Manual Apply and applies its settings: %s"
+          % MANUAL_FILE)
     mode(0)
 
     # Files that are none of the model's: refused in the window's words, nothing sent.

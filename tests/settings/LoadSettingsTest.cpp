@@ -73,7 +73,7 @@ TEST_F(LoadSettings, ReadsAFileWrittenOnWindows) {
             "Virtical Margin=77\r\n"
             "Horiznoal Margin=33\r\n"
             "[Page_Func]\r\n"
-            "Configuration=1\r\n");
+            "Configuration=0\r\n");
   // Every field the file leaves out reads as 0.
   std::fill_n(blockBytes(record.statusA), sizeof(StatusBlockA), 99);
   record.statusA.firmwareHigh = 2;
@@ -92,7 +92,7 @@ TEST_F(LoadSettings, ReadsAFileWrittenOnWindows) {
   EXPECT_EQ(s.horizontalMargin, 0) << "Windows reads the first copy of a section only";
   EXPECT_EQ(s.firmwareHigh, 2) << "not a settings field";
   EXPECT_EQ(s.spare21, 99);
-  EXPECT_EQ(record.applyModeA, 1);
+  EXPECT_EQ(record.applyModeA, 0);
   EXPECT_EQ(record.pendingA.outputFormat, 7);
 }
 
@@ -115,23 +115,27 @@ TEST_F(LoadSettings, BadValuesKeepTheirLowByte) {
   EXPECT_EQ(record.applyModeB, 0);
 }
 
-// The file's items go to the block of the mode at the press; the apply that follows
-// sends the block of the file's mode.
-TEST_F(LoadSettings, TheFilesModeTakesOverAfterItsItemsAreStored) {
+// The file's mode takes over first, and its items go to the block of that mode, the
+// one the apply sends: whatever the mode at the press, the converter gets the file's
+// settings, and the other block is left alone.
+TEST_F(LoadSettings, TheFilesItemsGoToTheBlockOfItsModeAndAreSent) {
   VirtualConverter& converter = addConverter(ConverterModel::TQ4410, "/dev/hidraw0");
   scanAndSelect();
   const Settings statusRun{1, 1, 1, 1, 1, 1, 1, 1};
   const Settings pendingRun{2, 2, 2, 2, 2, 2, 2, 2};
+  // Output format 9; every other setting the file lacks reads as 0.
+  const Settings fileRun{9, 0, 0, 0, 0, 0, 0, 0};
   const struct {
     std::uint8_t modeAtPress;
     const char* fileMode;
     std::uint8_t modeAfter;
     bool fillsPending;
-    const Settings& sent;
   } cases[] = {
-      {kAutoApply, "1", 1, false, pendingRun},
-      {kManualApply, "0", 0, true, statusRun},
-      {kAutoApply, "2", 2, false, pendingRun},  // not a choice of the page, still Manual Apply
+      {kAutoApply, "1", 1, true},
+      {kManualApply, "0", 0, false},
+      {kManualApply, "1", 1, true},
+      {kAutoApply, "0", 0, false},
+      {kAutoApply, "2", 2, true},  // not a choice of the page, still Manual Apply
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileMode);
@@ -147,7 +151,7 @@ TEST_F(LoadSettings, TheFilesModeTakesOverAfterItsItemsAreStored) {
 
     ASSERT_TRUE(loadSettingsA(record).ok());
     EXPECT_EQ(record.applyModeA, c.modeAfter);
-    EXPECT_EQ(appliedRunA(takeFrames(converter)), c.sent);
+    EXPECT_EQ(appliedRunA(takeFrames(converter)), fileRun);
     // The overlay item flags are not sent nor reported, so they show where the file went.
     const StatusBlockA& filled = c.fillsPending ? record.pendingA : record.statusA;
     const StatusBlockA& other = c.fillsPending ? record.statusA : record.pendingA;

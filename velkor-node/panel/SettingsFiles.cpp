@@ -135,16 +135,15 @@ http::Response writeFile(const FileModel& model, const std::string& body) {
   return response;
 }
 
-// A file read as the window reads it, into a record of its own: the status block, for
-// the values alone; the page chooses its own block for them.
+// A file read as the window reads it, into a record of its own: the values land in the
+// block of the file's mode, and the page puts them in its own.
 http::Response readFile(const FileModel& model, const std::string& body, const std::filesystem::path& name) {
   const FileRead content = body.size() > kSettingsFileLimit ? FileRead{FileRead::Status::Refused, {}, limitProblem()}
                                                             : FileRead{FileRead::Status::Read, body, {}};
   DeviceRecord record;
-  record.*model.applyMode = kAutoApply;
-  const std::uint8_t* block = model.chosenBlock(record);
   const SettingsRead read = model.read(record, content, name);
   if (!read.result.ok()) return refusal(422, read.result.message());
+  const std::uint8_t* block = model.chosenBlock(record);
 
   json values = {{"mode", record.*model.applyMode}, {"settings", json::object()}, {"kept", json::object()},
                  {"missing", json::array()}};

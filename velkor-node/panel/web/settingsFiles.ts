@@ -6,9 +6,9 @@
 // The window keeps two blocks per model: the status block (here the converter's live
 // values, which the page changes only by sending them) and the pending block of Manual
 // Apply (here the held changes over the live values). A save writes the block the mode
-// chooses; a load reads the file into the block the mode chooses at the time, takes the
-// file's mode, then applies the block the new mode chooses; Load Defaults clears the
-// block the mode chooses and applies it, whatever the mode.
+// chooses; a load takes the file's mode, reads the file into the block that mode
+// chooses and applies it; Load Defaults clears the block the mode chooses and applies
+// it, whatever the mode.
 
 export interface FileWords {
   saveSettings: string; loadSettings: string; loadDefaults: string; settingsFile: string; fileLimit: number;
@@ -77,13 +77,15 @@ async function load(page: SettingsPage, words: FileWords, file: File): Promise<s
   const read = await answer.json() as FileValues;
   const values = new Map(Object.entries(read.settings));
   keptItems.set(page.model, read.kept);
-  const wasAuto = page.mode() === kAutoApply;
-  // Into the pending block; into the status block, the live values, only by sending
-  // them, which Auto Apply does below.
-  if (!wasAuto) for (const [key, code] of values) page.held().set(key, code);
+  // Into the pending block, or into the status block, the live values, which only
+  // sending them changes.
   page.showMode(read.mode);
-  if (read.mode !== kAutoApply) await page.applyHeld();
-  else if (wasAuto) await page.sendBlock(values);
+  if (read.mode === kAutoApply) {
+    await page.sendBlock(values);
+  } else {
+    for (const [key, code] of values) page.held().set(key, code);
+    await page.applyHeld();
+  }
   return "";
 }
 
