@@ -35,7 +35,7 @@ interface FieldSource {
 interface NameWords {
   label: string; name: string; save: string; productName: string; modelWord: string; maxCharacters: number; refused: string;
 }
-interface StatusPageWords { title: string; customName: NameWords; fields: { label: string; name: string; source: FieldSource }[]; }
+interface StatusPageWords { title: string; icon: string; customName: NameWords; fields: { label: string; name: string; source: FieldSource }[]; }
 interface PageRow {
   label: string;
   name: string;
@@ -47,9 +47,9 @@ interface PageRow {
   maximum?: number;
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
-interface SettingPageWords { title: string; rows: PageRow[]; }
+interface SettingPageWords { title: string; icon: string; rows: PageRow[]; }
 interface FunctionWords {
-  title: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
+  title: string; icon: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
   slotsGroup: string; slots: { label: string; slot: number }[];
   storeCustom: { role: string; method: ElementId };
 }
@@ -169,7 +169,8 @@ function choose(id: string): void {
   showList();
   element("page").hidden = false;
   element("page").setAttribute("aria-label", models[converter.model].statusPage.title);
-  element("page-title").textContent = `${converter.model} ${converter.name}`.trim();
+  withIcon(element("page-title"), models[converter.model].statusPage.icon).textContent =
+    `${converter.model} ${converter.name}`.trim();
   buildStatus(converter);
   buildPages(converter);
   const opened = new ControlConnection(controlUrl(converter.href),
@@ -416,15 +417,24 @@ function buildPages(converter: Converter): void {
   model.pages.forEach((page, p) => {
     const form = make("form");
     page.rows.forEach((row, r) => shown.push(settingControl(form, row, `setting-${p}-${r}`)));
-    host.append(pageSection(page.title, `page-${p}`, form));
+    host.append(pageSection(page.title, page.icon, `page-${p}`, form));
   });
-  host.append(pageSection(model.functions.title, "functions", functionPage(converter.model, model.functions)));
+  host.append(pageSection(model.functions.title, model.functions.icon, "functions",
+                          functionPage(converter.model, model.functions)));
   showAll();
 }
 
-function pageSection(title: string, id: string, form: HTMLElement): HTMLElement {
+// A page's heading carries the drawing of its tab in the window (a file the node serves
+// beside the page), which panel.css tints.
+function withIcon(heading: HTMLElement, icon: string): HTMLElement {
+  heading.classList.add("page-heading");
+  heading.style.setProperty("--icon", `url("${icon}")`);
+  return heading;
+}
+
+function pageSection(title: string, icon: string, id: string, form: HTMLElement): HTMLElement {
   const section = make("section", { id, className: "settings" });
-  const heading = make("h2", { id: `${id}-title`, textContent: title });
+  const heading = withIcon(make("h2", { id: `${id}-title`, textContent: title }), icon);
   section.setAttribute("aria-labelledby", heading.id);
   section.append(heading, form);
   return section;
