@@ -27,7 +27,7 @@ constexpr PanelFile kFiles[] = {
     {"panel.js", "go();"},
     {"panel.css", "body{}"},
     {"icon-status.svg", "<svg/>"},
-    {"LiberationSans-Regular.ttf", "\0\1\0\0"},
+    {"LiberationSans-Regular.ttf", "true"},
 };
 
 http::Request requestOf(bhttp::verb method, const std::string& target, const char* accept = nullptr) {
@@ -85,6 +85,36 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
   EXPECT_EQ(post->result_int(), 405u);
   EXPECT_EQ(header(*post, bhttp::field::allow), "GET, HEAD");
   expectSafe(*post, "POST");
+}
+
+// A browser asks again for each file (no-cache), naming the tag of the one it holds: the
+// same bytes are not sent again, other bytes are.
+TEST(PanelSiteTest, SendsAFileABrowserHoldsNoMore) {
+  const PanelSite site(kFiles);
+  http::Request first = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+  const std::string tag = header(*site.answer(first), bhttp::field::etag);
+  ASSERT_EQ(tag.size(), 18u) << tag;
+  const std::string otherTag =
+      header(*site.answer(requestOf(bhttp::verb::get, "/panel/panel.css")), bhttp::field::etag);
+  EXPECT_NE(otherTag, tag);
+  struct Case {
+    std::string held;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {tag, 304},      {"W/" + tag, 304},        {otherTag + ", " + tag, 304}, {"*", 304},
+      {otherTag, 200}, {"\"" + tag + "\"", 200}, {tag.substr(1, 16), 200},     {"", 200},
+  };
+  for (const Case& c : cases) {
+    http::Request request = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+    request.set(bhttp::field::if_none_match, c.held);
+    const std::optional<http::Response> answer = site.answer(request);
+    ASSERT_TRUE(answer) << c.held;
+    EXPECT_EQ(answer->result_int(), c.status) << c.held;
+    EXPECT_EQ(answer->body().size(), c.status == 304 ? 0u : kFiles[4].body.size()) << c.held;
+    EXPECT_EQ(header(*answer, bhttp::field::etag), tag) << c.held;
+    expectSafe(*answer, c.held);
+  }
 }
 
 TEST(PanelSiteTest, SendsBrowsersToThePanelAndLeavesEveryOtherRequestToTheApi) {

@@ -12,7 +12,8 @@ nodes' converters from the registry's Query API and no other maker's, one of thi
 opened in place and one of the other node's opened on that node's panel, that node
 stopped and the lost connection said, a change meanwhile said unsent, no script error
 and nothing refused by the page's Content-Security-Policy; screenshots at a desktop's and
-a phone's width, in the window's skin: its drawings and its font, each from the node.
+a phone's width, in the window's skin: its drawings and its font, each from the node, the
+font not sent again to a browser that holds it.
 
     panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID REGISTRY-URL DEVTOOLS-PORT SCREENSHOT-DIR
 """
@@ -361,6 +362,20 @@ def check_skin(browser):
     browser.call("DOM.disable")
 
 
+# The page loaded again: the font the browser holds is asked again but not sent again.
+HELD = ("performance.getEntriesByType('resource').filter(e => e.name.endsWith('.ttf'))"
+        ".map(e => [new URL(e.name).pathname, e.transferSize])")
+# What a 304 carries: the headers alone.
+HEADERS_ONLY = 1000
+
+
+def check_held_files(browser):
+    browser.call("Page.navigate", url=NODE + "/panel/")
+    held = until(lambda: len(browser.evaluate(HELD) or []) == 2 and browser.evaluate(HELD), "the font loaded again")
+    check(held and all(sent < HEADERS_ONLY for _, sent in held),
+          "the font, loaded again, not sent again (path, bytes sent): %s" % held)
+
+
 FACILITY = ("[...document.querySelectorAll('#facility-converters button')]"
             ".map(b => [...b.querySelectorAll('span')].map(s => s.textContent))")
 # Both nodes' converters by model, name and node; another maker's device tagged as a
@@ -453,6 +468,7 @@ def main():
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
 
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    check_held_files(browser)
     check_facility(browser)
 
     panel_access.check_access(browser, check, until, NODE)
