@@ -8,6 +8,7 @@ inline constexpr const char* Status = "icon-status.svg";
 inline constexpr const char* Output = "icon-output.svg";
 inline constexpr const char* Audio = "icon-audio.svg";
 inline constexpr const char* Overlay = "icon-osd-frame.svg";
+inline constexpr const char* OverlayLetters = "OSD";  // written inside the overlay's drawing
 inline constexpr const char* Function = "icon-function.svg";
 
 }  // namespace velkor::page_icons

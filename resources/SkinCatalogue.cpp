@@ -160,7 +160,7 @@ constexpr TabArt tabArt[] = {
      skin::TabOverlaySelected,
      page_icons::Overlay,
      {TabMiddle - 17, 12, 34, 24},
-     "OSD",
+     page_icons::OverlayLetters,
      "STATUS DISPLAY"},
     {skin::TabFunction, skin::TabFunctionSelected, page_icons::Function, {TabMiddle - 15, 11, 30, 26}, nullptr, "FUNC"},
 };

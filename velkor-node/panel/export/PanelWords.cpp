@@ -13,7 +13,8 @@
 //
 // Each control the page draws carries its name for a screen reader, the window's name for
 // it: its label spelt right, a radio button named by its word, a button by its caption.
-// Each page carries the drawing of its tab in the window, shown beside its heading.
+// Each page carries the drawing of its tab in the window, shown beside its heading, and
+// the letters the window writes inside it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,17 +57,18 @@ StatusTexts textsOf(std::vector<std::string> (*texts)(const StatusBlock&)) {
 struct SettingPage {
   const char* title;
   std::span<const page_labels::SettingLabel> labels;
-  const char* icon;  // the drawing of the page's tab in the window
+  const char* icon;                   // the drawing of the page's tab in the window
+  const char* iconLetters = nullptr;  // what the window writes inside it, if anything
 };
 
 const SettingPage kPagesA[] = {
     {page_labels::kOutputTitle, page_labels::kOutputPageA, page_icons::Output},
     {page_labels::kAudioTitle, page_labels::kAudioPageA, page_icons::Audio},
-    {page_labels::kOverlayTitle, page_labels::kOverlayPageA, page_icons::Overlay},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageA, page_icons::Overlay, page_icons::OverlayLetters},
 };
 const SettingPage kPagesB[] = {
     {page_labels::kOutputTitle, page_labels::kOutputPageB, page_icons::Output},
-    {page_labels::kOverlayTitle, page_labels::kOverlayPageB, page_icons::Overlay},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageB, page_icons::Overlay, page_icons::OverlayLetters},
 };
 
 struct ModelWords {
@@ -227,7 +229,9 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
     }
     rows.push_back(row);
   }
-  return {{"title", labels.title}, {"icon", labels.icon}, {"rows", rows}};
+  json page = {{"title", labels.title}, {"icon", labels.icon}, {"rows", rows}};
+  if (labels.iconLetters) page["iconLetters"] = labels.iconLetters;
+  return page;
 }
 
 // The function page's apply mode and custom slots; the slots are the node's method.

@@ -47,7 +47,7 @@ interface PageRow {
   maximum?: number;
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
-interface SettingPageWords { title: string; icon: string; rows: PageRow[]; }
+interface SettingPageWords { title: string; icon: string; iconLetters?: string; rows: PageRow[]; }
 interface FunctionWords {
   title: string; icon: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
   slotsGroup: string; slots: { label: string; slot: number }[];
@@ -417,7 +417,7 @@ function buildPages(converter: Converter): void {
   model.pages.forEach((page, p) => {
     const form = make("form");
     page.rows.forEach((row, r) => shown.push(settingControl(form, row, `setting-${p}-${r}`)));
-    host.append(pageSection(page.title, page.icon, `page-${p}`, form));
+    host.append(pageSection(page.title, page.icon, `page-${p}`, form, page.iconLetters));
   });
   host.append(pageSection(model.functions.title, model.functions.icon, "functions",
                           functionPage(converter.model, model.functions)));
@@ -425,16 +425,18 @@ function buildPages(converter: Converter): void {
 }
 
 // A page's heading carries the drawing of its tab in the window (a file the node serves
-// beside the page), which panel.css tints.
-function withIcon(heading: HTMLElement, icon: string): HTMLElement {
+// beside the page), which panel.css tints,
+// with the letters the window writes inside it.
+function withIcon(heading: HTMLElement, icon: string, letters?: string): HTMLElement {
   heading.classList.add("page-heading");
   heading.style.setProperty("--icon", `url("${icon}")`);
+  if (letters) heading.dataset.letters = letters;
   return heading;
 }
 
-function pageSection(title: string, icon: string, id: string, form: HTMLElement): HTMLElement {
+function pageSection(title: string, icon: string, id: string, form: HTMLElement, letters?: string): HTMLElement {
   const section = make("section", { id, className: "settings" });
-  const heading = withIcon(make("h2", { id: `${id}-title`, textContent: title }), icon);
+  const heading = withIcon(make("h2", { id: `${id}-title`, textContent: title }), icon, letters);
   section.setAttribute("aria-labelledby", heading.id);
   section.append(heading, form);
   return section;
