@@ -5,7 +5,8 @@ Chromium over the DevTools protocol against `velkor-node --virtual` on loopback:
 - from navigation to the first converter's status shown (the page opens the first
   converter listed as soon as it is listed), beside a page of the same origin loaded
   alone (the node's /x-nmos/); the browser's cache off, so that every run loads afresh;
-- the page's size, each file compressed (gzip -9);
+- the page's size, each file compressed (gzip -9), and apart from it the window's font
+  the page draws with, Liberation Sans Regular and Bold, as the node serves them;
 - a change confirmed on the page (a list changed until the status field that follows it
   shows the node's answer), beside the same Set's round trip by an IS-12 client of the
   benchmark's own; and, to tell the page's own work from the browser's, the same Set
@@ -30,7 +31,11 @@ NODE, DEVTOOLS_PORT = sys.argv[1], int(sys.argv[2])
 LOADS = 9
 CHANGES = 31
 PATIENCE_S = 15
-FILES = ("", "panel.js", "panel.css", "icon.svg")
+# What a page of Studio A loads: the page, its script, style and drawings; the font apart.
+FILES = ("", "panel.js", "palette.css", "panel.css", "128-application-icon.svg", "icon-status.svg", "icon-output.svg",
+         "icon-audio.svg", "icon-osd-frame.svg", "icon-function.svg", "icon-check.svg", "icon-gear.svg",
+         "icon-chevrons.svg", "tab-separator.svg")
+FONT_FILES = ("LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf")
 OUTPUT_FORMAT = {"level": 3, "index": 1}
 # Two output formats of the TQ4410, each its own words in HDMI Output Status.
 CODES = (2, 4)
@@ -103,8 +108,8 @@ def first_status(browser):
     return statistics.median(figures), statistics.median(floors), figures
 
 
-def page_size():
-    bodies = [urllib.request.urlopen(NODE + "/panel/" + name, timeout=5).read() for name in FILES]
+def size_of(files):
+    bodies = [urllib.request.urlopen(NODE + "/panel/" + name, timeout=5).read() for name in files]
     return sum(map(len, bodies)), sum(len(gzip.compress(body, 9)) for body in bodies)
 
 
@@ -158,9 +163,11 @@ def main():
           % (shown, LOADS, ", ".join("%.0f" % r for r in runs)))
     print("  floor, a page of the same origin loaded alone:   %.1f ms  -> %.1f x, aim 300 ms: %s"
           % (floor, shown / floor, "held" if shown <= 300 else "MISSED"))
-    raw, compressed = page_size()
+    raw, compressed = size_of(FILES)
     print("the page's size: %d bytes, %d compressed (gzip -9 each of %d files) -> aim 100 KB: %s"
           % (raw, compressed, len(FILES), "held" if compressed <= 100 * 1024 else "MISSED"))
+    raw, compressed = size_of(FONT_FILES)
+    print("  and the window's font, its two faces: %d bytes, %d compressed" % (raw, compressed))
     # The floor page has no icon: the browser's own ask for /favicon.ico is refused there.
     browser.problems.clear()
     page, client, bare = change_round_trips(browser)

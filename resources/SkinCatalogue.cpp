@@ -1,6 +1,7 @@
 // What every skin picture shows, and where. The colours come from SkinPalette.h, the
 // drawings from skin/*.svg.
 
+#include "PageIcons.h"
 #include "SkinImages.h"
 #include "SkinPalette.h"
 #include "SkinRecipe.h"
@@ -142,21 +143,26 @@ struct TabArt {
 constexpr int TabMiddle = 48;
 
 constexpr TabArt tabArt[] = {
-    {skin::TabStatus, skin::TabStatusSelected, "icon-status.svg", {TabMiddle - 15, 11, 30, 26}, nullptr, "STATUS"},
+    {skin::TabStatus, skin::TabStatusSelected, page_icons::Status, {TabMiddle - 15, 11, 30, 26}, nullptr, "STATUS"},
     {skin::TabOutput,
      skin::TabOutputSelected,
-     "icon-output.svg",
+     page_icons::Output,
      {TabMiddle - 15, 11, 30, 26},
      nullptr,
      "SCALING / OUTPUT"},
-    {skin::TabAudio, skin::TabAudioSelected, "icon-audio.svg", {TabMiddle - 15, 11, 30, 26}, nullptr, "AUDIO SETTINGS"},
+    {skin::TabAudio,
+     skin::TabAudioSelected,
+     page_icons::Audio,
+     {TabMiddle - 15, 11, 30, 26},
+     nullptr,
+     "AUDIO SETTINGS"},
     {skin::TabOverlay,
      skin::TabOverlaySelected,
-     "icon-osd-frame.svg",
+     page_icons::Overlay,
      {TabMiddle - 17, 12, 34, 24},
-     "OSD",
+     page_icons::OverlayLetters,
      "STATUS DISPLAY"},
-    {skin::TabFunction, skin::TabFunctionSelected, "icon-function.svg", {TabMiddle - 15, 11, 30, 26}, nullptr, "FUNC"},
+    {skin::TabFunction, skin::TabFunctionSelected, page_icons::Function, {TabMiddle - 15, 11, 30, 26}, nullptr, "FUNC"},
 };
 
 SkinRecipe tabButton(const TabArt& art, bool selected) {

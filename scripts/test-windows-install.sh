@@ -215,7 +215,7 @@ expect "velkorctl.exe --virtual list: the three virtual converters" 3 \
 # The window programs, each showing its window: the demo from its Start menu entry, the
 # program from the install folder (with no converter under wine, it shows none). Xvfb
 # keeps the screen in a file (XWD), from which the window is cut once it is drawn in
-# the skin: its dark backgrounds (SkinPalette.h: Base, Sidebar, Shadow) fill most of
+# the skin: its dark backgrounds (SkinColours.h: Base, Sidebar, Shadow) fill most of
 # it and its accent blue is there. The capture goes to the package folder, as
 # PROGRAM.png.
 window_title="Velkor USB Control"

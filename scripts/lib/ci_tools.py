@@ -20,7 +20,7 @@ import time
 import urllib.parse
 import urllib.request
 
-# The skin's dark backgrounds (SkinPalette.h: Base, Sidebar, Shadow) and its accent blue.
+# The skin's dark backgrounds (SkinColours.h: Base, Sidebar, Shadow) and its accent blue.
 SKIN_BACKGROUNDS = {(46, 49, 54), (39, 43, 46), (30, 33, 36)}
 SKIN_ACCENT = (1, 139, 212)
 

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FacilityRegistry.h"
 #include "PanelSite.h"
+#include "SkinColours.h"
 
 namespace velkor::node::panel {
 namespace {
@@ -21,6 +26,8 @@ constexpr PanelFile kFiles[] = {
     {"index.html", "<!doctype html><title>t</title>"},
     {"panel.js", "go();"},
     {"panel.css", "body{}"},
+    {"icon-status.svg", "<svg/>"},
+    {"LiberationSans-Regular.ttf", "true"},
 };
 
 http::Request requestOf(bhttp::verb method, const std::string& target, const char* accept = nullptr) {
@@ -54,6 +61,8 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
       {"/panel/index.html", 200, "text/html; charset=utf-8", "<!doctype html><title>t</title>"},
       {"/panel/panel.js", 200, "text/javascript; charset=utf-8", "go();"},
       {"/panel/panel.css", 200, "text/css; charset=utf-8", "body{}"},
+      {"/panel/icon-status.svg", 200, "image/svg+xml", "<svg/>"},
+      {"/panel/LiberationSans-Regular.ttf", 200, "font/ttf", nullptr},
       {"/panel/missing.js", 404, "application/json", nullptr},
       {"/panel/../x-nmos/", 404, "application/json", nullptr},
       {"/panel/panel.js/", 404, "application/json", nullptr},
@@ -76,6 +85,36 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
   EXPECT_EQ(post->result_int(), 405u);
   EXPECT_EQ(header(*post, bhttp::field::allow), "GET, HEAD");
   expectSafe(*post, "POST");
+}
+
+// A browser asks again for each file (no-cache), naming the tag of the one it holds: the
+// same bytes are not sent again, other bytes are.
+TEST(PanelSiteTest, SendsAFileABrowserHoldsNoMore) {
+  const PanelSite site(kFiles);
+  http::Request first = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+  const std::string tag = header(*site.answer(first), bhttp::field::etag);
+  ASSERT_EQ(tag.size(), 18u) << tag;
+  const std::string otherTag =
+      header(*site.answer(requestOf(bhttp::verb::get, "/panel/panel.css")), bhttp::field::etag);
+  EXPECT_NE(otherTag, tag);
+  struct Case {
+    std::string held;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {tag, 304},      {"W/" + tag, 304},        {otherTag + ", " + tag, 304}, {"*", 304},
+      {otherTag, 200}, {"\"" + tag + "\"", 200}, {tag.substr(1, 16), 200},     {"", 200},
+  };
+  for (const Case& c : cases) {
+    http::Request request = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+    request.set(bhttp::field::if_none_match, c.held);
+    const std::optional<http::Response> answer = site.answer(request);
+    ASSERT_TRUE(answer) << c.held;
+    EXPECT_EQ(answer->result_int(), c.status) << c.held;
+    EXPECT_EQ(answer->body().size(), c.status == 304 ? 0u : kFiles[4].body.size()) << c.held;
+    EXPECT_EQ(header(*answer, bhttp::field::etag), tag) << c.held;
+    expectSafe(*answer, c.held);
+  }
 }
 
 TEST(PanelSiteTest, SendsBrowsersToThePanelAndLeavesEveryOtherRequestToTheApi) {
@@ -138,20 +177,19 @@ TEST(PanelSiteTest, TellsWhichAcceptHeadersAskForHtml) {
 }
 
 // The files the node carries: the page, its script and style, and nothing run but files
-// of its own (the Content-Security-Policy would refuse inline script anyway).
+// of its own (the Content-Security-Policy would refuse inline script anyway); every file
+// the page or its style sheets name is one of them, served as what it is: the window's
+// drawings and its font.
 TEST(PanelSiteTest, TheNodeCarriesThePageWithItsScriptAsFilesOfItsOwn) {
   const PanelSite site;
-  const std::optional<http::Response> page = site.answer(requestOf(bhttp::verb::get, "/panel/"));
-  ASSERT_TRUE(page);
-  ASSERT_EQ(page->result_int(), 200u);
-  const std::string& html = page->body();
-  for (const char* file : {"panel.js", "panel.css"}) {
-    EXPECT_NE(html.find(std::string("\"") + file + "\""), std::string::npos) << file;
-    const std::optional<http::Response> answer = site.answer(requestOf(bhttp::verb::get, std::string("/panel/") + file));
-    ASSERT_TRUE(answer) << file;
-    EXPECT_EQ(answer->result_int(), 200u) << file;
-    EXPECT_FALSE(answer->body().empty()) << file;
-  }
+  const auto get = [&](const std::string& name) {
+    std::optional<http::Response> answer = site.answer(requestOf(bhttp::verb::get, "/panel/" + name));
+    EXPECT_TRUE(answer) << name;
+    return answer ? std::move(*answer) : http::Response{};
+  };
+  const http::Response page = get("");
+  ASSERT_EQ(page.result_int(), 200u);
+  const std::string& html = page.body();
   for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
     const std::string tag = html.substr(at, html.find('>', at) - at);
     EXPECT_NE(tag.find(" src="), std::string::npos) << tag;
@@ -160,6 +198,61 @@ TEST(PanelSiteTest, TheNodeCarriesThePageWithItsScriptAsFilesOfItsOwn) {
   EXPECT_EQ(html.find("style="), std::string::npos);
   EXPECT_EQ(html.find("http:"), std::string::npos);
   EXPECT_EQ(html.find("https:"), std::string::npos);
+
+  // What each file names: the page its script, style sheets and icon; the style sheet its
+  // drawings and font faces.
+  struct Named {
+    std::string name;
+    std::string by;
+  };
+  std::vector<Named> named;
+  const auto collect = [&](const std::string& text, const std::string& opening, const std::string& closing,
+                           const std::string& by) {
+    for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+      const std::size_t start = at + opening.size();
+      named.push_back({text.substr(start, text.find(closing, start) - start), by});
+    }
+  };
+  collect(html, "src=\"", "\"", "index.html");
+  collect(html, "href=\"", "\"", "index.html");
+  collect(get("panel.css").body(), "url(", ")", "panel.css");
+  // The drawing of each page's tab, which the script shows beside the page's heading.
+  std::ifstream wordsFile(VELKOR_PANEL_WORDS);
+  const nlohmann::json words = nlohmann::json::parse(wordsFile, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(words.is_object()) << VELKOR_PANEL_WORDS;
+  for (const auto& [model, pages] : words.at("models").items()) {
+    named.push_back({pages.at("statusPage").at("icon"), model});
+    named.push_back({pages.at("functions").at("icon"), model});
+    for (const auto& settingPage : pages.at("pages")) named.push_back({settingPage.at("icon"), model});
+  }
+  EXPECT_GE(named.size(), 10u);
+  struct Kind {
+    std::string_view ending;
+    const char* contentType;
+  };
+  const Kind kinds[] = {{".js", "text/javascript; charset=utf-8"},
+                        {".css", "text/css; charset=utf-8"},
+                        {".svg", "image/svg+xml"},
+                        {".ttf", "font/ttf"}};
+  for (const Named& file : named) {
+    const std::string what = file.name + " named by " + file.by;
+    const auto kind =
+        std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& k) { return file.name.ends_with(k.ending); });
+    ASSERT_NE(kind, std::end(kinds)) << what;
+    const http::Response answer = get(file.name);
+    EXPECT_EQ(answer.result_int(), 200u) << what;
+    EXPECT_EQ(header(answer, bhttp::field::content_type), kind->contentType) << what;
+    EXPECT_FALSE(answer.body().empty()) << what;
+    expectSafe(answer, what);
+  }
+  // The colours are the window's palette, written by the build.
+  const std::string colours = get("palette.css").body();
+  for (const palette::Rgb& colour : palette::rgb::all) {
+    char property[64];
+    std::snprintf(property, sizeof property, "--%s: #%02x%02x%02x;", colour.name, colour.red, colour.green,
+                  colour.blue);
+    EXPECT_NE(colours.find(property), std::string::npos) << property;
+  }
 }
 
 // What the facility view is told, and what its page may connect to: with no registry

@@ -13,7 +13,8 @@ nodes' converters from the registry's Query API and no other maker's, one of thi
 opened in place and one of the other node's opened on that node's panel, that node
 stopped and the lost connection said, a change meanwhile said unsent, no script error
 and nothing refused by the page's Content-Security-Policy; screenshots at a desktop's and
-a phone's width.
+a phone's width, in the window's skin: its drawings and its font, each from the node, the
+font not sent again to a browser that holds it.
 
     panel_check.py NODE-URL READ-ONLY-NODE-URL READ-ONLY-NODE-PID REGISTRY-URL DEVTOOLS-PORT SCREENSHOT-DIR
 """
@@ -48,7 +49,8 @@ EXPECTED = {
                    ("Input Source Format", "720p60"), ("Output Source Format", "1080i50"),
                    ("SDI Output Source from", "HDMI"), ("SDI Audio Source from", "Follow HDMI")],
 }
-FILES = ("", "panel.js", "panel.css", "icon.svg")
+FILES = ("", "panel.js", "palette.css", "panel.css", "128-application-icon.svg", "icon-status.svg",
+         "LiberationSans-Regular.ttf")
 # Their output pages: each list's label and the word chosen.
 EXPECTED_OUTPUT = {
     "Studio A": [["Output Format", "720p24"], ["HDMI Color Space", "RGB 4:4:4"], ["AV Output Type", "PAL"]],
@@ -315,6 +317,69 @@ def open_converter(browser, name):
         print("     shown: %s" % browser.evaluate(PAGES))
 
 
+# The window's skin as Studio A's pages show it: the drawings (its pages' tabs', the
+# device buttons' states and chevrons, the line under the tabs, the application's icon)
+# and both faces of the font, each loaded from the node.
+SKIN_FILES = {"128-application-icon.svg", "icon-status.svg", "icon-output.svg", "icon-audio.svg", "icon-osd-frame.svg",
+              "icon-function.svg", "icon-check.svg", "icon-gear.svg", "icon-chevrons.svg", "tab-separator.svg",
+              "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}
+LOADED = ("performance.getEntriesByType('resource').filter(e => e.responseStatus === 200)"
+          ".map(e => new URL(e.name).pathname)")
+# Where a drawing is tinted, the colour it is drawn in, as the palette names it: the
+# converter in use in accent, the others and a page not worked on in grey.
+TINTS = [
+    ("#converters button[aria-current=true]", "::before", "--accent"),
+    ("#converters button[aria-current=true]", "::after", "--accent"),
+    ("#converters button[aria-current=false]", "::before", "--muted-text"),
+    ("#page-0-title", "::before", "--muted-text"),
+]
+TINT = """(selector, pseudo, colour) => {
+  const probe = document.createElement('i');
+  probe.style.color = getComputedStyle(document.documentElement).getPropertyValue(colour);
+  document.body.append(probe);
+  const expected = getComputedStyle(probe).color;
+  probe.remove();
+  return [getComputedStyle(document.querySelector(selector), pseudo).backgroundColor, expected];
+}"""
+
+
+def check_skin(browser):
+    loaded = until(lambda: SKIN_FILES <= {p.removeprefix("/panel/") for p in browser.evaluate(LOADED)},
+                   "the skin's drawings and font loaded from the node")
+    if loaded:
+        check(True, "the skin's drawings and both faces of the font loaded from the node: %s" % sorted(SKIN_FILES))
+    for selector, pseudo, colour in TINTS:
+        shown, expected = browser.evaluate("(%s)(%s, %s, %s)" % (TINT, json.dumps(selector), json.dumps(pseudo),
+                                                                   json.dumps(colour)))
+        check(shown == expected, "%s%s drawn in %s (%s): %s" % (selector, pseudo, colour, expected, shown))
+    # The glyphs drawn are the node's font, not one this machine has of that name.
+    browser.call("Runtime.evaluate", expression="document.fonts.ready.then(() => true)", awaitPromise=True)
+    browser.call("DOM.enable")
+    browser.call("CSS.enable")
+    root = browser.call("DOM.getDocument")["root"]["nodeId"]
+    for selector in ("h1", "#page-title", "label[for=field-0]", "#converters .model", "#health"):
+        node = browser.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        fonts = browser.call("CSS.getPlatformFontsForNode", nodeId=node)["fonts"]
+        check(fonts and all(f["familyName"] == "Liberation Sans" and f["isCustomFont"] for f in fonts),
+              "%s drawn in Liberation Sans from the node: %s" % (selector, fonts))
+    browser.call("CSS.disable")
+    browser.call("DOM.disable")
+
+
+# The page loaded again: the font the browser holds is asked again but not sent again.
+HELD = ("performance.getEntriesByType('resource').filter(e => e.name.endsWith('.ttf'))"
+        ".map(e => [new URL(e.name).pathname, e.transferSize])")
+# What a 304 carries: the headers alone.
+HEADERS_ONLY = 1000
+
+
+def check_held_files(browser):
+    browser.call("Page.navigate", url=NODE + "/panel/")
+    held = until(lambda: len(browser.evaluate(HELD) or []) == 2 and browser.evaluate(HELD), "the font loaded again")
+    check(held and all(sent < HEADERS_ONLY for _, sent in held),
+          "the font, loaded again, not sent again (path, bytes sent): %s" % held)
+
+
 FACILITY = ("[...document.querySelectorAll('#facility-converters button')]"
             ".map(b => [...b.querySelectorAll('span')].map(s => s.textContent))")
 # Both nodes' converters by model, name and node; another maker's device tagged as a
@@ -389,6 +454,7 @@ def main():
     check_stage_left(browser, stage)
     panel_settings.check_unshown_setting(browser, check, until, stage)
     open_converter(browser, "Studio A")
+    check_skin(browser)
 
     # A change made elsewhere shows without a reload.
     studio = next(d for d in devices if d["label"] == "TQ4410 Studio A")
@@ -409,6 +475,7 @@ def main():
     browser.screenshot(SHOTS + "/panel-phone.png", 390, 844, True)
 
     browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    check_held_files(browser)
     check_facility(browser)
 
     panel_access.check_access(browser, check, until, NODE)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <boost/beast/http/field.hpp>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "AsciiCase.h"
@@ -23,8 +25,12 @@ constexpr const char* kTypeOptionsField = "X-Content-Type-Options";
 constexpr const char* kReferrerPolicyField = "Referrer-Policy";
 constexpr const char* kNoSniff = "nosniff";
 constexpr const char* kNoReferrer = "no-referrer";
-// The files change with the node: a browser asks again each time rather than keep an old page.
+// The files change with the node: a browser asks again each time rather than keep an old
+// page, naming the file's tag, and a file it holds already is not sent again (the font
+// alone is most of what the page loads).
 constexpr const char* kRevalidate = "no-cache";
+constexpr std::string_view kAnyTag = "*";
+constexpr std::string_view kWeakTag = "W/";
 // The registry in use changes with the node's registration: never kept.
 constexpr const char* kNeverKept = "no-store";
 constexpr const char* kJsonType = "application/json";
@@ -79,6 +85,26 @@ void secure(http::Response& response, const std::optional<std::string>& registry
   response.set(kSecurityPolicyField, contentSecurityPolicy(registry, signIn));
   response.set(kTypeOptionsField, kNoSniff);
   response.set(kReferrerPolicyField, kNoReferrer);
+}
+
+// A file's tag: the same for the same bytes, as long as the node is built the same.
+std::string entityTagOf(std::string_view body) {
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "\"%016zx\"", std::hash<std::string_view>{}(body));
+  return tag;
+}
+
+// Whether an If-None-Match header names the tag: among its tags, weak or strong, or "*".
+bool namesTag(std::string_view tags, std::string_view tag) {
+  while (!tags.empty()) {
+    const std::size_t comma = tags.find(',');
+    std::string_view named = trim(tags.substr(0, comma));
+    if (named.starts_with(kWeakTag)) named.remove_prefix(kWeakTag.size());
+    if (named == kAnyTag || named == tag) return true;
+    if (comma == std::string_view::npos) break;
+    tags.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 http::Response redirect(bhttp::status status, std::string_view to) {
@@ -167,7 +193,13 @@ std::optional<http::Response> PanelSite::answer(const http::Request& request) co
   } else if (response.result() == bhttp::status::ok) {
     response.set(bhttp::field::content_type, contentTypeOf(file->name));
     response.set(bhttp::field::cache_control, kRevalidate);
-    response.body() = std::string(file->body);
+    const std::string tag = entityTagOf(file->body);
+    response.set(bhttp::field::etag, tag);
+    const auto held = request.find(bhttp::field::if_none_match);
+    if (held != request.end() && namesTag(std::string_view(held->value().data(), held->value().size()), tag))
+      response.result(bhttp::status::not_modified);
+    else
+      response.body() = std::string(file->body);
   } else if (response.result() == bhttp::status::method_not_allowed) {
     response.set(bhttp::field::allow, kPanelMethods);
   }

@@ -13,6 +13,8 @@
 //
 // Each control the page draws carries its name for a screen reader, the window's name for
 // it: its label spelt right, a radio button named by its word, a button by its caption.
+// Each page carries the drawing of its tab in the window, shown beside its heading, and
+// the letters the window writes inside it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "ControlNames.h"
 #include "DeviceRecord.h"
 #include "ModelTable.h"
+#include "PageIcons.h"
 #include "PageLabels.h"
 #include "SettingsProperties.h"
 #include "SettingLists.h"
@@ -57,16 +60,18 @@ StatusTexts textsOf(std::vector<std::string> (*texts)(const StatusBlock&)) {
 struct SettingPage {
   const char* title;
   std::span<const page_labels::SettingLabel> labels;
+  const char* icon;                   // the drawing of the page's tab in the window
+  const char* iconLetters = nullptr;  // what the window writes inside it, if anything
 };
 
 const SettingPage kPagesA[] = {
-    {page_labels::kOutputTitle, page_labels::kOutputPageA},
-    {page_labels::kAudioTitle, page_labels::kAudioPageA},
-    {page_labels::kOverlayTitle, page_labels::kOverlayPageA},
+    {page_labels::kOutputTitle, page_labels::kOutputPageA, page_icons::Output},
+    {page_labels::kAudioTitle, page_labels::kAudioPageA, page_icons::Audio},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageA, page_icons::Overlay, page_icons::OverlayLetters},
 };
 const SettingPage kPagesB[] = {
-    {page_labels::kOutputTitle, page_labels::kOutputPageB},
-    {page_labels::kOverlayTitle, page_labels::kOverlayPageB},
+    {page_labels::kOutputTitle, page_labels::kOutputPageB, page_icons::Output},
+    {page_labels::kOverlayTitle, page_labels::kOverlayPageB, page_icons::Overlay, page_icons::OverlayLetters},
 };
 
 struct ModelWords {
@@ -181,7 +186,7 @@ json statusPage(const ModelWords& model, const ConverterTable& table) {
                      {"save", status_text::kSaveLabel},
                      {"productName", model.productName}, {"modelWord", model.word},
                      {"maxCharacters", velkor::kCustomNameLimit}, {"refused", "#"}};
-  return {{"title", page_labels::kStatusTitle}, {"customName", name}, {"fields", fields}};
+  return {{"title", page_labels::kStatusTitle}, {"icon", page_icons::Status}, {"customName", name}, {"fields", fields}};
 }
 
 const Setting* settingAt(const std::vector<Setting>& settings, std::size_t offset) {
@@ -228,7 +233,9 @@ json settingPage(const SettingPage& labels, const ConverterTable& table) {
     }
     rows.push_back(row);
   }
-  return {{"title", labels.title}, {"rows", rows}};
+  json page = {{"title", labels.title}, {"icon", labels.icon}, {"rows", rows}};
+  if (labels.iconLetters) page["iconLetters"] = labels.iconLetters;
+  return page;
 }
 
 // The function page's apply mode, settings file and custom slots; the slots are the
@@ -246,6 +253,7 @@ json functionPage(const char* modelWord, const char* settingsFile) {
   std::uint8_t slot = 0;
   for (const char* label : page_labels::kSaveCustomLabels) slots.push_back({{"label", label}, {"slot", ++slot}});
   return {{"title", page_labels::kFunctionsTitle},
+          {"icon", page_icons::Function},
           {"modeGroup", page_labels::kApplyModeGroup},
           {"modeLabel", page_labels::kApplyModeLabel},
           {"modeName", controlName(page_labels::kApplyModeLabel)},

@@ -38,7 +38,7 @@ interface FieldSource {
 interface NameWords {
   label: string; name: string; save: string; productName: string; modelWord: string; maxCharacters: number; refused: string;
 }
-interface StatusPageWords { title: string; customName: NameWords; fields: { label: string; name: string; source: FieldSource }[]; }
+interface StatusPageWords { title: string; icon: string; customName: NameWords; fields: { label: string; name: string; source: FieldSource }[]; }
 interface PageRow {
   label: string;
   name: string;
@@ -50,9 +50,9 @@ interface PageRow {
   maximum?: number;
   following?: { setting: SettingRef; words: Record<string, string[]> };
 }
-interface SettingPageWords { title: string; rows: PageRow[]; }
+interface SettingPageWords { title: string; icon: string; iconLetters?: string; rows: PageRow[]; }
 interface FunctionWords extends FileWords {
-  title: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
+  title: string; icon: string; modeGroup: string; modeLabel: string; modeName: string; modes: string[]; apply: string;
   slotsGroup: string; slots: { label: string; slot: number }[];
   storeCustom: { role: string; method: ElementId };
 }
@@ -176,7 +176,8 @@ function choose(id: string): void {
   showList();
   element("page").hidden = false;
   element("page").setAttribute("aria-label", models[converter.model].statusPage.title);
-  element("page-title").textContent = `${converter.model} ${converter.name}`.trim();
+  withIcon(element("page-title"), models[converter.model].statusPage.icon).textContent =
+    `${converter.model} ${converter.name}`.trim();
   buildStatus(converter);
   buildPages(converter);
   const opened = new ControlConnection(() => withToken(controlUrl(converter.href)),
@@ -430,15 +431,26 @@ function buildPages(converter: Converter): void {
   model.pages.forEach((page, p) => {
     const form = make("form");
     page.rows.forEach((row, r) => shown.push(settingControl(form, row, `setting-${p}-${r}`)));
-    host.append(pageSection(page.title, `page-${p}`, form));
+    host.append(pageSection(page.title, page.icon, `page-${p}`, form, page.iconLetters));
   });
-  host.append(pageSection(model.functions.title, "functions", functionPage(converter.model, model.functions)));
+  host.append(pageSection(model.functions.title, model.functions.icon, "functions",
+                          functionPage(converter.model, model.functions)));
   showAll();
 }
 
-function pageSection(title: string, id: string, form: HTMLElement): HTMLElement {
+// A page's heading carries the drawing of its tab in the window (a file the node serves
+// beside the page), which panel.css tints,
+// with the letters the window writes inside it.
+function withIcon(heading: HTMLElement, icon: string, letters?: string): HTMLElement {
+  heading.classList.add("page-heading");
+  heading.style.setProperty("--icon", `url("${icon}")`);
+  if (letters) heading.dataset.letters = letters;
+  return heading;
+}
+
+function pageSection(title: string, icon: string, id: string, form: HTMLElement, letters?: string): HTMLElement {
   const section = make("section", { id, className: "settings" });
-  const heading = make("h2", { id: `${id}-title`, textContent: title });
+  const heading = withIcon(make("h2", { id: `${id}-title`, textContent: title }), icon, letters);
   section.setAttribute("aria-labelledby", heading.id);
   section.append(heading, form);
   return section;
