@@ -35,7 +35,7 @@ PATIENCE_S = 15
 FILES = ("", "panel.js", "palette.css", "panel.css", "128-application-icon.svg", "icon-status.svg", "icon-output.svg",
          "icon-audio.svg", "icon-osd-frame.svg", "icon-function.svg", "icon-check.svg", "icon-gear.svg",
          "icon-chevrons.svg", "tab-separator.svg")
-FONT_FILES = ("LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf")
+FONT_FILES = ("LiberationSans-Regular.woff2", "LiberationSans-Bold.woff2")
 OUTPUT_FORMAT = {"level": 3, "index": 1}
 # Two output formats of the TQ4410, each its own words in HDMI Output Status.
 CODES = (2, 4)

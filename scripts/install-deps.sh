@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libhidapi-dev libcli11-dev nlohmann-json3-dev
-  libboost-dev libssl-dev libavahi-client-dev libsystemd-dev esbuild
+  libboost-dev libssl-dev libavahi-client-dev libsystemd-dev esbuild fonttools python3-brotli
   libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus-daemon
   fonts-liberation2 fonts-wqy-microhei
   clang libclang-rt-14-dev

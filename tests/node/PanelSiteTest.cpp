@@ -27,7 +27,7 @@ constexpr PanelFile kFiles[] = {
     {"panel.js", "go();"},
     {"panel.css", "body{}"},
     {"icon-status.svg", "<svg/>"},
-    {"LiberationSans-Regular.ttf", "true"},
+    {"LiberationSans-Regular.woff2", "true"},
 };
 
 http::Request requestOf(bhttp::verb method, const std::string& target, const char* accept = nullptr) {
@@ -62,7 +62,7 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
       {"/panel/panel.js", 200, "text/javascript; charset=utf-8", "go();"},
       {"/panel/panel.css", 200, "text/css; charset=utf-8", "body{}"},
       {"/panel/icon-status.svg", 200, "image/svg+xml", "<svg/>"},
-      {"/panel/LiberationSans-Regular.ttf", 200, "font/ttf", nullptr},
+      {"/panel/LiberationSans-Regular.woff2", 200, "font/woff2", nullptr},
       {"/panel/missing.js", 404, "application/json", nullptr},
       {"/panel/../x-nmos/", 404, "application/json", nullptr},
       {"/panel/panel.js/", 404, "application/json", nullptr},
@@ -91,7 +91,7 @@ TEST(PanelSiteTest, ServesItsFilesWithTheirTypesAndSafeHeaders) {
 // same bytes are not sent again, other bytes are.
 TEST(PanelSiteTest, SendsAFileABrowserHoldsNoMore) {
   const PanelSite site(kFiles);
-  http::Request first = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+  http::Request first = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.woff2");
   const std::string tag = header(*site.answer(first), bhttp::field::etag);
   ASSERT_EQ(tag.size(), 18u) << tag;
   const std::string otherTag =
@@ -106,7 +106,7 @@ TEST(PanelSiteTest, SendsAFileABrowserHoldsNoMore) {
       {otherTag, 200}, {"\"" + tag + "\"", 200}, {tag.substr(1, 16), 200},     {"", 200},
   };
   for (const Case& c : cases) {
-    http::Request request = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.ttf");
+    http::Request request = requestOf(bhttp::verb::get, "/panel/LiberationSans-Regular.woff2");
     request.set(bhttp::field::if_none_match, c.held);
     const std::optional<http::Response> answer = site.answer(request);
     ASSERT_TRUE(answer) << c.held;
@@ -233,7 +233,7 @@ TEST(PanelSiteTest, TheNodeCarriesThePageWithItsScriptAsFilesOfItsOwn) {
   const Kind kinds[] = {{".js", "text/javascript; charset=utf-8"},
                         {".css", "text/css; charset=utf-8"},
                         {".svg", "image/svg+xml"},
-                        {".ttf", "font/ttf"}};
+                        {".woff2", "font/woff2"}};
   for (const Named& file : named) {
     const std::string what = file.name + " named by " + file.by;
     const auto kind =

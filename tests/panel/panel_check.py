@@ -50,7 +50,7 @@ EXPECTED = {
                    ("SDI Output Source from", "HDMI"), ("SDI Audio Source from", "Follow HDMI")],
 }
 FILES = ("", "panel.js", "palette.css", "panel.css", "128-application-icon.svg", "icon-status.svg",
-         "LiberationSans-Regular.ttf")
+         "LiberationSans-Regular.woff2")
 # Their output pages: each list's label and the word chosen.
 EXPECTED_OUTPUT = {
     "Studio A": [["Output Format", "720p24"], ["HDMI Color Space", "RGB 4:4:4"], ["AV Output Type", "PAL"]],
@@ -322,7 +322,7 @@ def open_converter(browser, name):
 # and both faces of the font, each loaded from the node.
 SKIN_FILES = {"128-application-icon.svg", "icon-status.svg", "icon-output.svg", "icon-audio.svg", "icon-osd-frame.svg",
               "icon-function.svg", "icon-check.svg", "icon-gear.svg", "icon-chevrons.svg", "tab-separator.svg",
-              "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}
+              "LiberationSans-Regular.woff2", "LiberationSans-Bold.woff2"}
 LOADED = ("performance.getEntriesByType('resource').filter(e => e.responseStatus === 200)"
           ".map(e => new URL(e.name).pathname)")
 # Where a drawing is tinted, the colour it is drawn in, as the palette names it: the
@@ -367,7 +367,7 @@ def check_skin(browser):
 
 
 # The page loaded again: the font the browser holds is asked again but not sent again.
-HELD = ("performance.getEntriesByType('resource').filter(e => e.name.endsWith('.ttf'))"
+HELD = ("performance.getEntriesByType('resource').filter(e => e.name.endsWith('.woff2'))"
         ".map(e => [new URL(e.name).pathname, e.transferSize])")
 # What a 304 carries: the headers alone.
 HEADERS_ONLY = 1000

@@ -47,7 +47,7 @@ constexpr std::array<FileType, 6> kFileTypes{{
     {".css", "text/css; charset=utf-8"},
     {".json", "application/json"},
     {".svg", "image/svg+xml"},
-    {".ttf", "font/ttf"},
+    {".woff2", "font/woff2"},
 }};
 constexpr const char* kUnknownType = "application/octet-stream";
 
