@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AsciiCase.h"
+#include "Url.h"
 
 namespace velkor::node::auth {
 namespace {
@@ -10,30 +11,7 @@ namespace {
 namespace bhttp = boost::beast::http;
 
 constexpr std::string_view kBearerScheme = "Bearer";
-constexpr std::string_view kAccessTokenParameter = "access_token=";
-
-// The access_token parameters of the query: none, the one, or (more than one) the first
-// and a count above one.
-struct QueryTokens {
-  std::string_view first;
-  std::size_t count = 0;
-};
-
-QueryTokens queryTokens(std::string_view target) {
-  QueryTokens found;
-  const std::size_t query = target.find('?');
-  if (query == std::string_view::npos) return found;
-  std::string_view rest = target.substr(query + 1);
-  rest = rest.substr(0, rest.find('#'));
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('&'), rest.size());
-    const std::string_view parameter = rest.substr(0, end);
-    if (parameter.starts_with(kAccessTokenParameter) && found.count++ == 0)
-      found.first = parameter.substr(kAccessTokenParameter.size());
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return found;
-}
+constexpr std::string_view kAccessTokenParameter = "access_token";
 
 // The credentials of a Bearer header (RFC 6750, 2.1: "Bearer" 1*SP b64token); nullopt for
 // another scheme or none.
@@ -50,12 +28,13 @@ std::optional<std::string_view> bearerCredentials(std::string_view value) {
 PresentedToken presentedToken(const http::Request& request, QueryToken query) {
   const std::string_view target(request.target().data(), request.target().size());
   const std::size_t headers = request.count(bhttp::field::authorization);
-  const QueryTokens parameters = query == QueryToken::Accepted ? queryTokens(target) : QueryTokens{};
+  const std::vector<std::string_view> parameters =
+      query == QueryToken::Accepted ? http::queryValues(target, kAccessTokenParameter) : std::vector<std::string_view>{};
   // With the query ignored, a parameter beside a header is still a second way in.
-  const std::size_t ignoredParameters = query == QueryToken::Ignored && headers > 0 ? queryTokens(target).count : 0;
-  if (headers + parameters.count + ignoredParameters > 1)
+  const std::size_t ignoredParameters = query == QueryToken::Ignored && headers > 0 ? http::queryValues(target, kAccessTokenParameter).size() : 0;
+  if (headers + parameters.size() + ignoredParameters > 1)
     return {{}, TokenRefusal::InvalidRequest, "a token presented more than one way"};
-  if (parameters.count == 1) return {parameters.first, std::nullopt, {}};
+  if (parameters.size() == 1) return {parameters.front(), std::nullopt, {}};
   if (headers == 0) return {};
   const auto header = request.find(bhttp::field::authorization);
   const std::string_view value(header->value().data(), header->value().size());

@@ -1,5 +1,6 @@
 #include "Url.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velkor::node::http {
@@ -57,6 +58,44 @@ std::optional<Url> parseUrl(std::string_view text) {
   }
   url.target = rest.empty() || rest.front() != '/' ? "/" + std::string(rest) : std::string(rest);
   return url;
+}
+
+std::vector<std::string_view> queryValues(std::string_view target, std::string_view name) {
+  std::vector<std::string_view> values;
+  const std::size_t query = target.find('?');
+  if (query == std::string_view::npos) return values;
+  std::string_view rest = target.substr(query + 1);
+  rest = rest.substr(0, rest.find('#'));
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('&'), rest.size());
+    const std::string_view parameter = rest.substr(0, end);
+    if (parameter.size() > name.size() && parameter.starts_with(name) && parameter[name.size()] == '=')
+      values.push_back(parameter.substr(name.size() + 1));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return values;
+}
+
+std::optional<std::string> formDecoded(std::string_view text) {
+  const auto hexDigit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i] == '+' ? ' ' : text[i];
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+    const int low = high < 0 ? -1 : hexDigit(text[i + 2]);
+    if (low < 0) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
 }
 
 }  // namespace velkor::node::http

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velkor::node::http {
 
@@ -20,5 +21,13 @@ struct Url {
 
 // Nullopt for anything but an absolute http or https URL with a host.
 std::optional<Url> parseUrl(std::string_view text);
+
+// The values of the query parameter `name` of a request target, as written (still
+// escaped), in their order; a fragment is no part of the query.
+std::vector<std::string_view> queryValues(std::string_view target, std::string_view name);
+
+// A query value with its percent escapes and '+' (a blank) undone; nullopt for an escape
+// that is cut short or not hexadecimal.
+std::optional<std::string> formDecoded(std::string_view text);
 
 }  // namespace velkor::node::http

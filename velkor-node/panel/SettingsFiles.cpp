@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "SettingsProperties.h"
+#include "Url.h"
 #include "UserSettings.h"
 
 namespace velkor::node::panel {
@@ -24,7 +26,7 @@ constexpr const char* kJsonType = "application/json";
 constexpr const char* kFileType = "application/octet-stream";
 constexpr const char* kNeverKept = "no-store";
 // The name of the file the operator picked, for the refusal to name it as the window does.
-constexpr std::string_view kNameParameter = "name=";
+constexpr std::string_view kNameParameter = "name";
 constexpr std::size_t kNameLimit = 255;
 constexpr int kByteLast = 255;
 
@@ -59,41 +61,17 @@ std::optional<std::uint8_t> byteOf(const json& value) {
   return static_cast<std::uint8_t>(number);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The name the query gives, percent-decoded; the model's own file name when there is
 // none, or none that decodes within the bound.
 std::filesystem::path fileNameOf(std::string_view target, const FileModel& model) {
-  const std::size_t query = target.find('?');
-  std::string_view rest = query == std::string_view::npos ? std::string_view() : target.substr(query + 1);
-  while (!rest.empty()) {
-    const std::string_view parameter = rest.substr(0, rest.find('&'));
-    rest.remove_prefix(std::min(rest.size(), parameter.size() + 1));
-    if (!parameter.starts_with(kNameParameter)) continue;
-    std::string name;
-    const std::string_view encoded = parameter.substr(kNameParameter.size());
-    for (std::size_t i = 0; i < encoded.size() && name.size() <= kNameLimit; ++i) {
-      if (encoded[i] != '%') {
-        name += encoded[i] == '+' ? ' ' : encoded[i];
-        continue;
-      }
-      const int high = i + 2 < encoded.size() ? hexDigit(encoded[i + 1]) : -1;
-      const int low = high < 0 ? -1 : hexDigit(encoded[i + 2]);
-      if (low < 0) return model.fileName;
-      name += static_cast<char>(high * 16 + low);
-      i += 2;
-    }
-    // A name that is no plain file name would read as a path in the sentence.
-    if (name.empty() || name.size() > kNameLimit || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-      return model.fileName;
-    return name;
-  }
-  return model.fileName;
+  const std::vector<std::string_view> names = http::queryValues(target, kNameParameter);
+  if (names.empty() || names.front().size() > kNameLimit * 3) return model.fileName;
+  const std::optional<std::string> name = http::formDecoded(names.front());
+  // A name that is no plain file name would read as a path in the sentence.
+  if (!name || name->empty() || name->size() > kNameLimit ||
+      name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+    return model.fileName;
+  return *name;
 }
 
 http::Response refusal(unsigned status, const std::string& why) { return http::errorResponse(status, why); }
