@@ -4,6 +4,7 @@
 // node opens here; one of another node opens on that node's own panel, which speaks to
 // its own control endpoint.
 import { ConverterFacts, converterOf } from "./devices";
+import { bearer } from "./signIn";
 
 const kFacilityFile = "facility.json";
 // Enough for a facility's devices in one page of the registry's answer; a registry that
@@ -21,8 +22,16 @@ export type FacilityAnswer =
   | { kind: "converters"; converters: FacilityConverter[] }
   | { kind: "said"; text: string };
 
-async function json(url: string): Promise<{ body: unknown; link: string | null }> {
-  const answer = await fetch(url, { headers: { Accept: "application/json" } });
+const kUnauthorized = 401;
+const kForbidden = 403;
+
+// A registry of a secured facility answers its Query API to a token alone: the page's,
+// sent to no origin but the one the node registered with.
+class Refused extends Error {}
+
+async function json(url: string, signedIn = false): Promise<{ body: unknown; link: string | null }> {
+  const answer = await fetch(url, { headers: { Accept: "application/json", ...(signedIn ? bearer() : {}) } });
+  if (answer.status === kUnauthorized || answer.status === kForbidden) throw new Refused(`${answer.status}`);
   if (!answer.ok) throw new Error(`${answer.status}`);
   return { body: await answer.json(), link: answer.headers.get("Link") };
 }
@@ -40,7 +49,7 @@ async function every(base: string, kind: string, keyOf: (item: any) => string): 
   const found = new Map<string, any>();
   let next: string | null = `${base}${kind}?paging.limit=${kPageLimit}`;
   for (let page = 0; next !== null && page < kMostPages; page++) {
-    const { body, link } = await json(next);
+    const { body, link } = await json(next, true);
     if (!Array.isArray(body)) throw new Error("not a list");
     for (const item of body) if (typeof item?.id === "string") found.set(keyOf(item), item);
     next = body.length > 0 ? olderPage(link, `${base}${kind}`) : null;
@@ -73,8 +82,11 @@ export async function facilityConverters(models: object): Promise<FacilityAnswer
     // Devices by node too: two nodes serving one converter list it under one id.
     [nodes, devices] = await Promise.all([every(query, "nodes", (node) => node.id),
                                           every(query, "devices", (device) => `${device.node_id}/${device.id}`)]);
-  } catch {
-    return { kind: "said", text: `The registry at ${new URL(query).host} does not answer` };
+  } catch (failure) {
+    const host = new URL(query).host;
+    return { kind: "said", text: failure instanceof Refused
+      ? `The registry at ${host} refused your sign-in (${failure.message}): its converters cannot be listed`
+      : `The registry at ${host} does not answer` };
   }
   const converters: FacilityConverter[] = [];
   for (const device of devices.values()) {

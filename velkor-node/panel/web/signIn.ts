@@ -13,8 +13,9 @@ import { claimsOf, mayWrite, writePatterns } from "./rights";
 
 const kSignInFile = "authorization.json";
 const kPanelPath = "/panel/";
-// The Node API for the converters' list, the control endpoints for everything else.
-const kScope = "node ncp";
+// The Node API for the converters' list, the registry's Query API for the facility view,
+// the control endpoints for everything else.
+const kScope = "node query ncp";
 const kVerifierKey = "velkor-panel-verifier";
 const kStateKey = "velkor-panel-state";
 const kRandomBytes = 32;
