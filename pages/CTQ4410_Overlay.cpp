@@ -126,7 +126,7 @@ void CTQ4410_Overlay::bindItemCheckBoxes() {
   for (std::size_t item = 0; item < wire::kOverlayItemCount; ++item) {
     auto* box = control<QCheckBox>(kFirstItemCheckBox + static_cast<int>(item));
     box->setChecked(record().statusA.overlayItems[item] != 0);
-    connect(box, &QCheckBox::clicked, this, [this, item](bool checked) {
+    connect(box, &QCheckBox::clicked, this, [item](bool checked) {
       DeviceRecord& state = record();
       const std::uint8_t value = checked ? 1 : 0;
       state.statusA.overlayItems[item] = value;
