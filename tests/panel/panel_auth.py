@@ -27,7 +27,7 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from panel_clients import Browser, Is12, poll
+from panel_clients import Browser, Is12, Verdicts
 
 NODE, SERVER, CLIENT_ID, DEVTOOLS_PORT = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 PATIENCE = 15  # seconds; far beyond what a page on loopback needs
@@ -43,20 +43,8 @@ SIGN_IN_SAID = ("(() => { const s = document.getElementById('sign-in-state'), b 
 # Each control of the status and output pages: [what it is, disabled, the note beside it].
 # Whatever the browser keeps for the page's origin.
 KEPT = "JSON.stringify([Object.entries(localStorage), Object.entries(sessionStorage), document.cookie])"
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def until(probe, what):
-    value = poll(probe, PATIENCE, 0.05)
-    if not value:
-        check(False, what + " (waited %d s)" % PATIENCE)
-    return value
+verdicts = Verdicts(PATIENCE)
+check, until, failures = verdicts.check, verdicts.until, verdicts.failures
 
 
 def server(path, body=None):

@@ -30,7 +30,7 @@ import urllib.request
 
 import panel_access
 import panel_settings
-from panel_clients import Browser, Is12, poll
+from panel_clients import Browser, Is12, Verdicts
 
 NODE, READ_ONLY_NODE, READ_ONLY_PID, REGISTRY, DEVTOOLS_PORT, SHOTS = (
     sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
@@ -78,20 +78,8 @@ EXPECTED_PAGES = {
                        ["", "Save to Custom2"], ["", "Load Defaults"]]],
     ],
 }
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
-
-def until(probe, what):
-    value = poll(probe, PATIENCE, 0.05)
-    if not value:
-        check(False, what + " (waited %d s)" % PATIENCE)
-    return value
+verdicts = Verdicts(PATIENCE)
+check, until, failures = verdicts.check, verdicts.until, verdicts.failures
 
 
 def raw_get(path, accept):

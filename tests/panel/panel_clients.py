@@ -20,6 +20,26 @@ def poll(probe, seconds, interval):
     return None
 
 
+class Verdicts:
+    """A check's verdicts, each printed as it is given, the failures kept."""
+
+    def __init__(self, patience):
+        self.patience = patience
+        self.failures = []
+
+    def check(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            self.failures.append(what)
+
+    def until(self, probe, what):
+        """What `probe` returns once it is true, within the patience; a failure when never."""
+        value = poll(probe, self.patience, 0.05)
+        if not value:
+            self.check(False, what + " (waited %d s)" % self.patience)
+        return value
+
+
 class Is12:
     """The check's own IS-12 client, to make changes the page must show."""
 

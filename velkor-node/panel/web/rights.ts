@@ -6,7 +6,7 @@
 // checked: the node checks the token, the page only shows what it will refuse.
 const kControlClaims = ["x-nmos-control", "x-nmos-ncp"];
 
-export function patternMatches(pattern: string, text: string): boolean {
+function patternMatches(pattern: string, text: string): boolean {
   // Greedy with one point to come back to: the last '*' seen, and where its run ends.
   let p = 0, t = 0, star = -1, resume = 0;
   while (t < text.length) {
